@@ -1,0 +1,21 @@
+# Sources of a folder: every .cpp but its tests (*_test.cpp) and program entry points (*_main.cpp).
+function(folder_sources out)
+  file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER all EXCLUDE REGEX "(_test|_main)\\.cpp$")
+  set(${out} ${all} PARENT_SCOPE)
+endfunction()
+
+# One GoogleTest program from the folder's *_test.cpp files.
+function(folder_tests name)
+  if(NOT PALVANE_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(NOT tests)
+    return()
+  endif()
+  add_executable(${name} ${tests})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()

@@ -1,0 +1,30 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// One entry of the list file "tarvell.dat": 104 bytes, six fixed-width
+// code page 437 text fields, no separators.
+struct ListingField {
+    std::size_t offset;
+    std::size_t width;
+};
+
+struct ListingRecord {
+    static constexpr std::size_t Size = 104;
+    static constexpr ListingField BbsName{0, 25};
+    static constexpr ListingField PhoneNumber{25, 12};
+    static constexpr ListingField MaxBaud{37, 4};
+    static constexpr ListingField Software{41, 5};
+    static constexpr ListingField Comments{46, 28};
+    static constexpr ListingField EnteredBy{74, 30};
+
+    char bytes[Size];
+
+    ListingRecord();  // all blanks
+
+    // The field as stored, full width, trailing blanks included.
+    std::string_view Get(ListingField field) const;
+    // Stores value cut to the field's width or padded with blanks.
+    void Set(ListingField field, std::string_view value);
+};

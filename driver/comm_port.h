@@ -1,0 +1,11 @@
+#pragma once
+#include <string>
+
+// The kit's operations between the session and the serial driver. In a local
+// session (BaudRate 1) none of them touches the port.
+void OpenCommPort(const std::string& irqText, const std::string& addrText);
+float ModemStatus();                  // 1 carrier present, 0 gone
+void SendRemote(const std::string& text);
+void GetRemoteKey(std::string& key);  // leaves key alone when nothing is waiting
+float RemoteKeyCount();
+[[noreturn]] void CarrierLostExit();

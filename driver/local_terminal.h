@@ -1,0 +1,36 @@
+#pragma once
+#include <string>
+
+// The sysop's terminal: shows the console's cell array and is the local
+// keyboard. It is started by the first console operation when standard output
+// is a terminal and LocalTerminalDisable() was not called first; otherwise the
+// console is headless (cells kept, nothing drawn, no keys). The terminal is
+// put back as it was on every way out of the program.
+
+// Called before the first console operation when the sysop's terminal must not
+// be used (the caller's line is standard input and output).
+void LocalTerminalDisable();
+bool LocalTerminalPresent();
+
+// Repaints changed cells now (painting is otherwise paced).
+void LocalTerminalFlush();
+
+// Next decoded key without waiting: "" when none; one character for an
+// ordinary key; two characters, "\0" and the PC scan code, for an extended key.
+std::string LocalTerminalReadKey();
+
+// The local bell.
+void LocalBell();
+
+// Sleeps until a local key may be waiting, SignalWakeup() was called, or
+// maxSeconds have passed; paints the screen first.
+void WaitForActivity(double maxSeconds);
+
+// Around the sysop's shell: the terminal in its normal mode on the normal
+// screen, then raw again on the alternate screen with everything repainted.
+void LocalTerminalSuspend();
+void LocalTerminalResume();
+
+// Before a fatal start-up message ends the program: the messages stay
+// readable on the sysop's terminal after the program has ended.
+void LocalTerminalKeepScreenOnExit();

@@ -1,0 +1,16 @@
+#pragma once
+
+// Every way out of the program gives back what the program took: the sysop's
+// terminal settings and the caller's line settings. Restorers run once, in
+// reverse order of registration, at normal exit (exit, return from main) and
+// on SIGINT, SIGQUIT, SIGTERM or SIGHUP before the program dies. They must be
+// async-signal-safe (tcsetattr, write, close, ioctl).
+void AtProgramEnd(void (*restore)());
+
+// Runs the restorers now (they run only once in all).
+void RunProgramEndRestorers();
+
+// Once the door is in its call, SIGTERM and SIGHUP no longer kill it: they
+// are a request to end the call, seen by the carrier check as a lost carrier.
+void AcceptEndRequests();
+bool EndRequested();

@@ -1,0 +1,33 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The serial driver. Ports are 1..16; results 0 success or a negative code:
+// -1 bad port, -2 bad rate code, -3 bad parity, -4 bad stop bits, -5 bad data
+// bits, -7 not open, -8 no room in the transmit ring, -9 the line cannot be
+// opened, -13 never opened, -14 line above 15, -26 both slots taken.
+constexpr int RingSize = 8192;
+constexpr int MaxReadCount = 1024;
+
+int16_t ComSetPortAddress(int16_t port, uint16_t baseAddress, int16_t line);
+void ComUsePs2Ports();
+int16_t ComOpen(int16_t port, int16_t rateCode, int16_t parity, int16_t stopBits, int16_t dataBits);
+int16_t ComSetCtsFlow(int16_t port, int16_t on);
+int16_t ComSetDtr(int16_t port, int16_t on);
+int16_t ComSetRts(int16_t port, int16_t on);
+int16_t ComSuspend(int16_t port);
+int16_t ComResume(int16_t port);
+int16_t ComRead(int16_t port, int16_t maxCount, std::string& text);
+int16_t ComWrite(int16_t port, std::string_view text);
+int16_t ComRxCount(int16_t port, int16_t& count);
+int16_t ComTxCounts(int16_t port, int16_t& sent, int16_t& pending);
+// Bits 0..7 of the modem status: delta CTS, delta DSR, trailing edge of RI,
+// delta DCD, CTS, DSR, RI, DCD.
+int16_t ComModemStatus(int16_t port, std::array<int16_t, 8>& bits);
+int16_t ComClose(int16_t port);
+
+// The Linux line behind the next port opened, from the "LINE=" option: a
+// device path, "STDIO" or "FD:n". Without it port n is /dev/ttyS<n-1>.
+void ComUseLine(std::string_view lineSpec);

@@ -1,0 +1,17 @@
+#pragma once
+#include <string>
+
+// Readers fill the session from the drop file and, for a remote caller, open
+// the port; a missing or short file ends the program with a message.
+void ReadPcb14(const std::string& irqText, const std::string& addrText);
+void ReadPcb12(const std::string& irqText, const std::string& addrText);
+void ReadDoorSys(const std::string& irqText, const std::string& addrText);
+void ReadCallinfo(const std::string& irqText, const std::string& addrText);
+void ReadDorinfo(const std::string& irqText, const std::string& addrText);
+
+// Writers put the session back into the drop file in the layout it was read in.
+void WritePcb14();
+void WritePcb12();
+void WriteDoorSys();
+void WriteCallinfo();
+void WriteDorinfo();

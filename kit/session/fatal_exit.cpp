@@ -1,0 +1,26 @@
+#include "kit/session/fatal_exit.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "driver/console.h"
+#include "driver/local_terminal.h"
+#include "kit/session/session_state.h"
+
+void ShowStartupLine(std::string_view line, int colour) {
+    const int window = Session.LocalWindow == 2 ? 2 : 1;
+    WindowSetAttribute(window, ColorAttribute(colour, 0));
+    std::string text(line);
+    text += "\r\n";
+    WindowWrite(window, text);
+}
+
+void EndStartup() {
+    LocalTerminalKeepScreenOnExit();
+    std::exit(0);
+}
+
+void FatalStartupMessage(std::string_view message, int colour) {
+    ShowStartupLine(message, colour);
+    EndStartup();
+}

@@ -1,0 +1,10 @@
+#pragma once
+#include <string_view>
+
+// Ends the program during start-up: the message in the colour given on the
+// local screen (readable after the program has ended), exit code 0, nothing
+// written back.
+[[noreturn]] void FatalStartupMessage(std::string_view message, int colour);
+// For several lines in their colours: write them with ShowStartupLine, then end.
+void ShowStartupLine(std::string_view line, int colour);
+[[noreturn]] void EndStartup();

@@ -1,0 +1,3 @@
+#include "kit/session/session_state.h"
+
+SessionState Session;
