@@ -1,0 +1,16 @@
+#pragma once
+#include "door/listing_record.h"
+
+// The door's use of the list file "tarvell.dat" through the record buffer.
+// A file that cannot be opened, read or written ends the call through
+// CloseDoor with a message; nothing already stored is lost.
+void OpenDataFile();
+int EntryCount();
+// Fills RecordBuffer from record n; false when the entry is no longer there
+// (another node removed entries meanwhile).
+bool ReadEntry(int n);
+// Appends RecordBuffer as the new last entry.
+void AppendEntry();
+// Writes RecordBuffer back as record n, provided record n still holds
+// `asRead`; false (nothing written) when another node changed it meanwhile.
+bool RewriteEntry(int n, const ListingRecord& asRead);
