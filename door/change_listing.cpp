@@ -32,19 +32,13 @@ int FindConfirmedEntry(const std::string& search) {
     const int count = EntryCount();
     for (int n = 1; n <= count; ++n) {
         if (!ReadEntry(n)) return 0;
-        if (!NameBeginsWith(RecordBuffer.Get(ListingRecord::BbsName), search)) continue;
+        if (!RecordBuffer.NameStartsWith(search)) continue;
         ShowEntry();
         NewLines(1);
         InputLine("Is this the correct BBS? @X09(@X0Fy/N@X09) @X0E=> ", 0, 1, 14);
         if (UpperCase(Session.InputText) == "Y") return n;
     }
     return 0;
-}
-
-bool OwnedByCaller() {
-    std::string enteredBy(RecordBuffer.Get(ListingRecord::EnteredBy));
-    enteredBy.erase(enteredBy.find_last_not_of(' ') + 1);
-    return enteredBy == CallerName;
 }
 
 void RefuseOtherEntry() {
@@ -113,7 +107,7 @@ bool ChangeListing() {
     const int chosen = FindConfirmedEntry(search);
     if (chosen == 0) return false;
     if (MenuChoice == "6" && IsSysop) return DeleteListing(std::string(RecordBuffer.Get(ListingRecord::BbsName)));
-    if (!IsSysop && !OwnedByCaller()) {
+    if (!IsSysop && !RecordBuffer.IsEnteredBy(CallerName)) {
         RefuseOtherEntry();
         return false;
     }

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "door/listing_record.h"
 
 // The door's use of the list file "tarvell.dat" through the record buffer.
@@ -14,3 +16,6 @@ void AppendEntry();
 // Writes RecordBuffer back as record n, provided record n still holds
 // `asRead`; false (nothing written) when another node changed it meanwhile.
 bool RewriteEntry(int n, const ListingRecord& asRead);
+// Replaces the data file with a copy that lacks every entry whose whole
+// 25-character name is `name`; the number of entries removed.
+int RemoveEntriesNamed(const std::string& name);

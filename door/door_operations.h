@@ -1,6 +1,5 @@
 #pragma once
 #include <string>
-#include <string_view>
 
 // The main menu's operations. Each returns to the menu.
 void ViewListings();
@@ -19,7 +18,3 @@ void ShowListHeading();    // the heading and the rule
 void ShowListRule();
 void ShowListRow();        // the record buffer as one list row
 void ShowEntry();          // cleared screen, heading, rule and the row
-
-// The search rule: the first characters of the name equal the search text
-// once both are upper-cased.
-bool NameBeginsWith(std::string_view bbsName, std::string_view search);

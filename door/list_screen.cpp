@@ -2,7 +2,6 @@
 
 #include "door/door_operations.h"
 #include "door/door_state.h"
-#include "kit/session/upper_case.h"
 #include "kit/terminal/output.h"
 
 namespace {
@@ -40,9 +39,4 @@ void ShowEntry() {
     ClearScreen();
     ShowListHeading();
     ShowListRow();
-}
-
-bool NameBeginsWith(std::string_view bbsName, std::string_view search) {
-    if (search.size() > bbsName.size()) return false;
-    return UpperCase(bbsName.substr(0, search.size())) == UpperCase(search);
 }

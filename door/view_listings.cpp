@@ -27,7 +27,7 @@ void ListEverything(int count) {
 void ListMatches(int count, const std::string& search) {
     for (int n = 1; n <= count; ++n) {
         if (!ReadEntry(n)) return;
-        if (NameBeginsWith(RecordBuffer.Get(ListingRecord::BbsName), search)) ShowListRow();
+        if (RecordBuffer.NameStartsWith(search)) ShowListRow();
     }
 }
 
