@@ -221,15 +221,19 @@ TEST_F(SerialDriver, ReceiveRingKeepsTheFirst8192) {
     std::string sent;
     for (int i = 0; i < RingSize + 500; ++i) sent += static_cast<char>('a' + i % 26);
     pty.SendToLine(sent);
-    int queuedAtLine = -1;
-    ASSERT_TRUE(Eventually([&] {
-        int16_t count = 0;
-        ComRxCount(Port, count);
-        ioctl(pty.slave, TIOCINQ, &queuedAtLine);
-        return count == RingSize && queuedAtLine == 0;
-    }));
     pty.SendToLine("Z");
-    ASSERT_TRUE(Eventually([&] { return ioctl(pty.slave, TIOCINQ, &queuedAtLine) == 0 && queuedAtLine == 0; }));
+    // The pty hands bytes on to the line a moment after they were written:
+    // the line must stay empty for a while before all of them were taken.
+    const auto lineDrained = [&] {
+        int16_t count = 0;
+        int queuedAtLine = -1;
+        ComRxCount(Port, count);
+        return count == RingSize && ioctl(pty.slave, TIOCINQ, &queuedAtLine) == 0 && queuedAtLine == 0;
+    };
+    for (int settled = 0; settled < 5; ++settled) {
+        ASSERT_TRUE(Eventually(lineDrained));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     std::string got, text;
     while (ComRead(Port, 1024, text) == 0 && !text.empty()) got += text;
     EXPECT_EQ(got, sent.substr(0, RingSize));
