@@ -1,5 +1,6 @@
 #pragma once
 
 void TimeWarnings(float minutesLeft);
-// chatStart: whole seconds since midnight when the chat began.
+// chatStart: when the chat began, in whole seconds on the call's clock
+// (CallClockSeconds, clock_helpers.h).
 void CreditChatTime(double chatStart);

@@ -1,0 +1,78 @@
+#include "kit/session/clock_helpers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "driver/clock.h"
+#include "driver/comm_port.h"
+#include "driver/local_terminal.h"
+#include "driver/system_services.h"
+#include "kit/session/session_state.h"
+
+double CallClockMinute() {
+    const ClockReading now = ReadClock();
+    return std::floor(now.secondsSinceMidnight / 60) +
+           1440.0 * (static_cast<double>(now.dayNumber) - Session.CallStartDay);
+}
+
+double CallClockSeconds() {
+    const ClockReading now = ReadClock();
+    return std::floor(now.secondsSinceMidnight) + 86400.0 * now.dayNumber;
+}
+
+float MinutesLeft() {
+    // Counting the minutes from the day the call started keeps the limit
+    // across midnight, and a limit that ran out while the door was busy gives
+    // 0 or less rather than wrapping to the next day.
+    return static_cast<float>(Session.LogoffMinute - CallClockMinute());
+}
+
+int FileExists(const std::string& name) {
+    std::string workBuffer(45, ' ');
+    const int answer = FindFirstFile(name + '\0', 63, workBuffer);
+    return answer == 2 || answer == 18 ? 0 : -1;
+}
+
+void PauseSeconds(float seconds) {
+    // On the call's clock, which runs on past midnight, the pause needs no
+    // special case for the day's end.
+    const double end = CallClockSeconds() + seconds;
+    for (;;) {
+        if (ModemStatus() == 0) CarrierLostExit();
+        const ClockReading now = ReadClock();
+        const double continuous = now.secondsSinceMidnight + 86400.0 * now.dayNumber;
+        if (std::floor(continuous) >= end) return;
+        // Everything here is compared in whole seconds: sleep to the next one
+        // unless the line or the keyboard has something to say first.
+        WaitForActivity(std::floor(continuous) + 1 - continuous);
+    }
+}
+
+std::string TrimBoth(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(' ');
+    return std::string(text.substr(first, last - first + 1));
+}
+
+std::string CutRange(std::string_view text, int from, int to) {
+    const int length = static_cast<int>(text.size());
+    const int keepBefore = std::clamp(from - 1, 0, length);
+    std::string result(text.substr(0, keepBefore));
+    if (to < length) result += text.substr(std::max(to, 0));
+    return result;
+}
+
+std::string LocalKey(int& taken) {
+    std::string key = LocalTerminalReadKey();
+    taken = key.empty() ? 0 : 1;
+    return key;
+}
+
+std::string ClockHourMinute() {
+    const int minuteOfDay = static_cast<int>(ReadClock().secondsSinceMidnight / 60);
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d:%02d", minuteOfDay / 60 % 24, minuteOfDay % 60);
+    return text;
+}

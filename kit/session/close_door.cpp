@@ -1,0 +1,69 @@
+#include "kit/session/close_door.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "driver/serial_driver.h"
+#include "driver/system_services.h"
+#include "kit/session/clock_helpers.h"
+#include "kit/session/drop_files.h"
+#include "kit/session/session_state.h"
+#include "kit/terminal/output.h"
+
+namespace {
+
+// A run of CloseDoor may be started again from inside its closing text: by a
+// time-up found before a text, and inside that by a lost carrier. Beyond
+// that a cause that repeats at every check (an end request is seen by each
+// carrier check) would nest for ever, so deeper runs skip the text.
+constexpr int MostRunsWithClosingText = 3;
+int runsStarted = 0;
+
+void BuiltInClosingText() {
+    PrintText("Closing Door ", 0, 0, 10);
+    for (int dot = 0; dot < 3; ++dot) {
+        PauseSeconds(1);
+        PrintText(". ", 0, 0, 13);
+    }
+    PrintText("@X0CClick!", 0, 1, 12);
+    PrintText("@X0EReturning you to @BOARDNAME@ @X0D. . . @X0FPlease wait @X0D. . .", 0, 1, 14);
+}
+
+bool OutOfRange(float colour) { return colour == 0 || colour > 15; }
+
+void ClosingText() {
+    if (Session.GoodbyeColor1 == -1) return;
+    if (TrimBoth(Session.GoodbyeLine1).empty()) {
+        BuiltInClosingText();
+        return;
+    }
+    if (OutOfRange(Session.GoodbyeColor1)) Session.GoodbyeColor1 = 10;
+    if (OutOfRange(Session.GoodbyeColor2)) Session.GoodbyeColor2 = 13;
+    PrintText(Session.GoodbyeLine1, 0, 1, static_cast<int>(Session.GoodbyeColor1));
+    PrintText(Session.GoodbyeLine2, 0, 1, static_cast<int>(Session.GoodbyeColor2));
+}
+
+void WriteBack() {
+    const std::string& kind = Session.DropKind;
+    if (kind == "PCB14") WritePcb14();
+    else if (kind == "PCB121" || kind == "PCB122") WritePcb12();
+    else if (kind == "DOORSYS") WriteDoorSys();
+    else if (kind == "WILDCAT") WriteCallinfo();
+    else if (kind == "RBBS") WriteDorinfo();
+}
+
+}  // namespace
+
+void CloseDoor() {
+    ++runsStarted;
+    if (runsStarted <= MostRunsWithClosingText) ClosingText();
+    WriteBack();
+    if (Session.NetworkMode == 1) SetSharingRetry(3, 1);
+    if (Session.BaudRate != 1 && Session.ComPortName != "COM0:") {
+        const auto port = static_cast<int16_t>(std::lround(Session.CommPort));
+        ComSetCtsFlow(port, 0);
+        ComClose(port);
+    }
+    // The program-end restorers give the sysop's terminal and the line back.
+    std::exit(0);
+}

@@ -1,0 +1,86 @@
+#include "kit/supervision/screen_save.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "driver/console.h"
+
+namespace {
+
+void PutWord(std::vector<uint8_t>& bytes, uint16_t value) {
+    bytes.push_back(static_cast<uint8_t>(value & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+uint16_t WordAt(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
+
+bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
+    while (count > 0) {
+        const ssize_t written = write(fd, bytes, count);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += written;
+        count -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Reads up to capacity bytes; -1 on a read error.
+ssize_t ReadUpTo(int fd, uint8_t* bytes, size_t capacity) {
+    size_t total = 0;
+    while (total < capacity) {
+        const ssize_t got = read(fd, bytes + total, capacity - total);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (got == 0) break;
+        total += static_cast<size_t>(got);
+    }
+    return static_cast<ssize_t>(total);
+}
+
+}  // namespace
+
+std::vector<uint8_t> ScreenSaveImage(int16_t segment, const uint8_t* cells) {
+    std::vector<uint8_t> bytes;
+    bytes.reserve(ScreenSaveHeaderSize + VideoMemorySize);
+    bytes.push_back(MemoryImageMarker);
+    PutWord(bytes, static_cast<uint16_t>(segment));
+    PutWord(bytes, 0);
+    PutWord(bytes, VideoMemorySize);
+    bytes.insert(bytes.end(), cells, cells + VideoMemorySize);
+    return bytes;
+}
+
+bool WriteScreenSave(const std::string& path, int16_t segment, const uint8_t* cells, bool& created) {
+    // Never follow a link planted under the file's name.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    created = fd >= 0;
+    if (fd < 0) return false;
+    const std::vector<uint8_t> image = ScreenSaveImage(segment, cells);
+    const bool written = WriteAll(fd, image.data(), image.size());
+    const bool closed = close(fd) == 0;
+    return written && closed;
+}
+
+bool ReadScreenSave(const std::string& path, int16_t segment, uint8_t* cells) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    // One byte more than the largest image, to see a file that is too long.
+    uint8_t bytes[ScreenSaveHeaderSize + VideoMemorySize + 1];
+    const ssize_t size = ReadUpTo(fd, bytes, sizeof bytes);
+    close(fd);
+    if (size < ScreenSaveHeaderSize || bytes[0] != MemoryImageMarker) return false;
+    if (WordAt(bytes + 1) != static_cast<uint16_t>(segment)) return false;
+    const int offset = WordAt(bytes + 3);
+    const int count = WordAt(bytes + 5);
+    if (size != ScreenSaveHeaderSize + count || offset + count > VideoMemorySize) return false;
+    std::memcpy(cells + offset, bytes + ScreenSaveHeaderSize, static_cast<size_t>(count));
+    return true;
+}

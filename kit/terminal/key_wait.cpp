@@ -1,0 +1,87 @@
+#include "kit/terminal/key_wait.h"
+
+#include <cmath>
+
+#include "driver/clock.h"
+#include "driver/comm_port.h"
+#include "driver/console.h"
+#include "driver/local_terminal.h"
+#include "kit/session/clock_helpers.h"
+#include "kit/session/close_door.h"
+#include "kit/session/session_state.h"
+#include "kit/supervision/chat.h"
+#include "kit/supervision/status_line.h"
+#include "kit/supervision/sysop_keys.h"
+#include "kit/supervision/time_limit.h"
+#include "kit/terminal/output.h"
+
+namespace {
+
+constexpr char Escape = 27;
+constexpr char F10ScanCode = 68;
+constexpr int WrapColumn = 79;
+
+bool IsExtended(const std::string& key) { return key.size() == 2 && key[0] == '\0'; }
+
+int LocalCursorColumn() {
+    int row = 1, column = 1;
+    WindowGetCursor(Session.LocalWindow, row, column);
+    return column;
+}
+
+void CheckTime() {
+    Session.MinutesLeftNow = MinutesLeft();
+    if (Session.MinutesLeftNow < 7) TimeWarnings(Session.MinutesLeftNow);
+}
+
+void CheckKeyboardTime(const InputCall& call) {
+    if (!KeyboardDeadlineReached(call.deadline)) return;
+    PrintText("Sorry, but your keyboard time has expired!", 1, 1, 12);
+    CloseDoor();
+}
+
+void KeepStatusLineCurrent(InputCall& call) {
+    std::string clock = ClockHourMinute();
+    if (clock == call.lastClock && Session.MinutesLeftNow == call.lastMinutes) return;
+    call.lastClock = std::move(clock);
+    call.lastMinutes = Session.MinutesLeftNow;
+    ShowStatusLine();
+}
+
+}  // namespace
+
+bool KeyboardDeadlineReached(double deadline) { return CallClockSeconds() >= deadline; }
+
+WaitTurn WaitLoopTurn(InputCall& call, TypedKey& key) {
+    CheckTime();
+    CheckKeyboardTime(call);
+    if (call.chatting && LocalCursorColumn() == WrapColumn) {
+        ChatWordWrap();
+        return WaitTurn::Again;
+    }
+    KeepStatusLineCurrent(call);
+
+    int taken = 0;
+    key.text = LocalKey(taken);
+    key.bySysop = taken == 1;
+    if (IsExtended(key.text)) {
+        if (key.text[1] == F10ScanCode && !call.chatting) StartChat(call);
+        else SysopKey(key.text, call.deadline);
+        return WaitTurn::Again;
+    }
+    if (key.bySysop && call.chatting && key.text[0] == Escape) {
+        EndChat(call);
+        return WaitTurn::ChatEnded;
+    }
+    // Also in a local session: an end request is seen here as a lost carrier.
+    if (ModemStatus() == 0) CarrierLostExit();
+    if (!key.bySysop && RemoteKeyCount() > 0) GetRemoteKey(key.text);
+    return key.text.empty() ? WaitTurn::Idle : WaitTurn::KeyRead;
+}
+
+void WaitForNextSecond() {
+    const ClockReading now = ReadClock();
+    const double seconds = now.secondsSinceMidnight + 86400.0 * now.dayNumber;
+    // A hair past the second, so the clock is sure to have reached it.
+    WaitForActivity(std::floor(seconds) + 1 - seconds + 0.002);
+}

@@ -1,0 +1,81 @@
+#include "kit/terminal/line_editing.h"
+
+#include "driver/comm_port.h"
+#include "kit/session/session_state.h"
+#include "kit/supervision/chat.h"
+#include "kit/terminal/colour_codes.h"
+#include "kit/terminal/line_input.h"
+#include "kit/terminal/output.h"
+
+namespace {
+
+constexpr unsigned char CarriageReturn = 13;
+constexpr unsigned char Backspace = 8;
+
+bool Filtered(unsigned char key) {
+    if (Session.FilterControls != 1 || key == CarriageReturn || key == Backspace) return false;
+    return key < 32 || key > 127;
+}
+
+void Echo(const std::string& key) {
+    if (Session.EchoOff != 0) return;
+    const std::string& shown = Session.EchoMask.empty() ? key : Session.EchoMask;
+    WriteLocal(shown, 0);
+    SendRemote(shown);
+}
+
+void RubOut() {
+    if (Session.InputText.empty()) return;
+    Session.InputText.pop_back();
+    WriteLocal("\b \b", 0);
+    SendRemote("\b \b");
+}
+
+bool FinishLine() {
+    if (Session.UpperInput == 1) {
+        for (char& c : Session.InputText)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (Session.NoLineEnd == 0) NewLines(1);
+    else Session.NoLineEnd = 0;
+    return true;
+}
+
+}  // namespace
+
+bool TakeKey(InputCall& call, const TypedKey& key) {
+    const auto code = static_cast<unsigned char>(key.text[0]);
+    if (Filtered(code)) return false;
+    if (code == CarriageReturn) {
+        if (!call.chatting) return FinishLine();
+        ChatLineEnd();
+        return false;
+    }
+    if (code == Backspace) {
+        RubOut();
+        return false;
+    }
+    if (Session.AllowedKeys.find(key.text[0]) == std::string::npos) return false;
+    if (call.maxLength == -1) {
+        Session.InputText = key.text;
+        Echo(key.text);
+        return FinishLine();
+    }
+    if (call.maxLength > 0 && Session.InputText.size() >= static_cast<size_t>(call.maxLength)) return false;
+    if (call.chatting) ShowTypistColour(key.bySysop);
+    Session.InputText += key.text;
+    call.deadline = KeyboardDeadlineFromNow();
+    Echo(key.text);
+    return false;
+}
+
+void ShowPrompt(const InputCall& call) {
+    Session.LineCount = 0;
+    PrintText(call.prompt, 0, 0, call.promptColour);
+    if (call.lineEnds > 0) NewLines(call.lineEnds);
+    // A copy: a macro in the typed line may run a prompt that reads a new line.
+    PrintText(std::string(Session.InputText), 0, 0, static_cast<int>(Session.InputColor));
+    std::string sequence;
+    SetColor(sequence, static_cast<int>(Session.InputColor), static_cast<int>(Session.CurrentBg));
+    SendRemote(sequence);
+}

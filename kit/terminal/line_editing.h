@@ -1,0 +1,8 @@
+#pragma once
+#include "kit/terminal/input_call.h"
+
+// Acts on one typed key: filters, edits, echoes. True when the line is done.
+bool TakeKey(InputCall& call, const TypedKey& key);
+
+// The prompt, the line typed so far, and the input colour.
+void ShowPrompt(const InputCall& call);
