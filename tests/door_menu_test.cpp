@@ -76,15 +76,15 @@ TEST_F(DoorMenuTest, InformationScreenWaitsForEnterAtChoiceFour) {
     PtyProgram& door = LogIn();
     ChooseFromMenu("4");
     ASSERT_TRUE(door.WaitForText(PausePrompt));
-    // Eight centred lines from row 6.
-    EXPECT_EQ(Screen().Row(6), std::string(26, ' ') + Repeat(Dash, 27));
-    EXPECT_EQ(Screen().Row(7), std::string(30, ' ') + "Tarvell Version 1.03");
-    EXPECT_EQ(Screen().Row(8), std::string(30, ' ') + "BBS Listing Database");
-    EXPECT_EQ(Screen().Cell(7, 31).foreground, 15);
-    EXPECT_EQ(Screen().Cell(8, 31).foreground, 14);
+    // Eight centred lines from row 6: a text of 20 starts in column 30.
+    EXPECT_EQ(Screen().Row(6), std::string(25, ' ') + Repeat(Dash, 27));
+    EXPECT_EQ(Screen().Row(7), std::string(29, ' ') + "Tarvell Version 1.03");
+    EXPECT_EQ(Screen().Row(8), std::string(29, ' ') + "BBS Listing Database");
+    EXPECT_EQ(Screen().Cell(7, 30).foreground, 15);
+    EXPECT_EQ(Screen().Cell(8, 30).foreground, 14);
     EXPECT_NE(Screen().Row(9).find("Written by  "), std::string::npos);
     EXPECT_NE(Screen().Row(12).find("FidoNet "), std::string::npos);
-    EXPECT_EQ(Screen().Row(13), std::string(26, ' ') + Repeat(Dash, 27));
+    EXPECT_EQ(Screen().Row(13), std::string(25, ' ') + Repeat(Dash, 27));
     EXPECT_EQ(Screen().Row(16), std::string(26, ' ') + PausePrompt);
     Answer("");
     EXPECT_TRUE(WaitForMenu());

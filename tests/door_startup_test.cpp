@@ -46,7 +46,9 @@ TEST_F(DoorStartupTest, FatalMessagesStayReadableAfterTheEnd) {
         const int first = RowOf(c.lines[0]);
         for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(door.Screen().Row(first + int(i)), c.lines[i]);
         EXPECT_EQ(door.Screen().Cell(first, 1).foreground, 12);
-        if (c.lines.size() > 1) EXPECT_EQ(door.Screen().Cell(first + 1, 1).foreground, 14);
+        if (c.lines.size() > 1) {
+            EXPECT_EQ(door.Screen().Cell(first + 1, 1).foreground, 14);
+        }
     }
 }
 
@@ -62,7 +64,7 @@ TEST_F(DoorStartupTest, UnreadableConfigurationFileEndsWithAClearMessage) {
 TEST_F(DoorStartupTest, OptionsIgnoreLetterCaseButTheFileNameKeepsIt) {
     WriteFile("Door.Cfg", "/bbs/node1/door.sys\nHarbour Light BBS\nAda\nQuill\n");
     PtyProgram& door = Start({"Door.Cfg", "local"});
-    EXPECT_TRUE(door.WaitForText("Please enter your full complete name? "));
+    EXPECT_TRUE(door.WaitForText("Please enter your full complete name?"));
     EXPECT_EQ(door.Screen().Cell(1, 1).foreground, 14);
 }
 

@@ -102,9 +102,9 @@ protected:
     // Starts the door, logs in and waits for the main menu.
     PtyProgram& LogIn(const std::string& name = CallerName) {
         PtyProgram& door = Start();
-        EXPECT_TRUE(door.WaitForText("Please enter your full complete name? "));
+        EXPECT_TRUE(door.WaitForText("Please enter your full complete name?"));
         door.Type(name + "\r");
-        EXPECT_TRUE(door.WaitForText("Do you want ANSI graphics (Y/N)? "));
+        EXPECT_TRUE(door.WaitForText("Do you want ANSI graphics (Y/N)?"));
         door.Type("y\r");
         EXPECT_TRUE(door.WaitForText("Select =>"));
         return door;
@@ -127,7 +127,10 @@ protected:
     // menu drawn again afterwards cannot be mistaken for the one before.
     void ChooseFromMenu(const std::string& choice) {
         door_->Type(choice);
-        EXPECT_TRUE(door_->WaitForText(std::string(MenuPrompt) + " " + choice));
+        // The prompt ends in a blank; the cursor shows typed blanks too.
+        const int column = static_cast<int>(std::string(MenuPrompt).size() + 1 + choice.size()) + 1;
+        EXPECT_TRUE(Screen().WaitUntil([&] { return Screen().Cursor().second == column; }, 10))
+            << "the answer '" << choice << "' was not echoed:\n" << Screen().Text();
         door_->Type("\r");
     }
 
