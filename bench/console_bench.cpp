@@ -65,12 +65,15 @@ struct Drain {
     }
 };
 
+// As the kit's status line: drawn with the cursor hidden, the cursor back in window 1.
 void WriteStatusLine() {
+    ShowLocalCursor(false);
     WindowLocate(2, 24, 1);
     WindowSetAttribute(2, ColorAttribute(0, 7));
     WindowWrite(2, "   (Local) Sysop Name                   (PBA) (GR)          Timeleft :  55");
     WindowLocate(2, 25, 1);
     WindowWrite(2, " Palvane 4.0B            Tarvell 1.03                            12:00  12:34");
+    ShowLocalCursor(true);
     WindowLocate(1, 23, 1);
 }
 
@@ -122,6 +125,16 @@ int main() {
     const double consoleSeconds = SecondsSince(start);
     const PaintStatistics streamed = LocalTerminalStatistics();
 
+    // Output at the pace of a fast line: a piece every millisecond for two seconds.
+    constexpr int PacedPieces = 2000;
+    for (int i = 0; i < PacedPieces; ++i) {
+        WriteStatusLine();
+        WindowWrite(1, pieces[static_cast<size_t>(i)]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    LocalTerminalFlush();
+    const PaintStatistics paced = LocalTerminalStatistics();
+
     // The status line redrawn over and over with nothing changed on it.
     constexpr int Redraws = 200000;
     start = Clock::now();
@@ -132,6 +145,8 @@ int main() {
     LocalTerminalFlush();
     const double redrawSeconds = SecondsSince(start);
     const PaintStatistics redrawn = LocalTerminalStatistics();
+    const uint64_t pacedSent = paced.bytesSent - streamed.bytesSent;
+    const uint64_t pacedCells = paced.cellsChanged - streamed.cellsChanged;
 
     const uint64_t sent = streamed.bytesSent - before.bytesSent;
     const uint64_t cells = streamed.cellsChanged - before.cellsChanged;
@@ -145,8 +160,13 @@ int main() {
                  static_cast<unsigned long long>(streamed.frames - before.frames),
                  static_cast<unsigned long long>(cells), cells ? static_cast<double>(sent) / cells : 0.0,
                  static_cast<double>(sent) / textBytes);
+    std::fprintf(stderr, "paced output, %d pieces over 2 s: %llu bytes in %llu frames for %llu changed cells"
+                 " = %.2f bytes per cell\n",
+                 PacedPieces, static_cast<unsigned long long>(pacedSent),
+                 static_cast<unsigned long long>(paced.frames - streamed.frames),
+                 static_cast<unsigned long long>(pacedCells), pacedCells ? static_cast<double>(pacedSent) / pacedCells : 0.0);
     std::fprintf(stderr, "unchanged status line redrawn %d times: %.3f us each, %llu bytes sent\n", Redraws,
                  redrawSeconds / Redraws * 1e6,
-                 static_cast<unsigned long long>(redrawn.bytesSent - streamed.bytesSent));
+                 static_cast<unsigned long long>(redrawn.bytesSent - paced.bytesSent));
     return 0;
 }
