@@ -1,0 +1,19 @@
+#pragma once
+#include "driver/serial_ports.h"
+
+// The background service thread: it stands in for the UART's interrupt and
+// the timer tick. Started by the first open, it runs until the program ends.
+
+bool StartService();
+// Serialises changes to the lines (open, close, suspend) with the thread.
+void LockLines();
+void UnlockLines();
+// After new output is queued: wakes the thread if it sleeps.
+void NoteOutputQueued();
+// After a line was opened, resumed or changed: the thread looks again.
+void WakeService();
+// Writes what the line takes at once, without waiting (called under LockLines()).
+void FlushWithoutWaiting(PortBlock& block);
+// The foreground waits up to maxMilliseconds for the transmit ring to drain
+// some, or for the line to hang up.
+void WaitForTransmitRoom(int maxMilliseconds);
