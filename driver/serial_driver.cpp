@@ -96,6 +96,7 @@ int16_t ComOpen(int16_t port, int16_t rateCode, int16_t parity, int16_t stopBits
     block->transmit.Reset();
     block->sentCount.store(0);
     block->writeCalls.store(0);
+    block->keyTaken.store(false);
     block->suspended.store(false);
     block->hungUp.store(false);
     block->streaming = false;
@@ -147,6 +148,7 @@ int16_t ComRead(int16_t port, int16_t maxCount, std::string& text) {
     if (found == ComNotOpen) return ComOk;
     if (found != ComOk) return found;
     text = block->receive.Take(std::min<int>(maxCount, MaxReadCount));
+    if (!text.empty()) block->keyTaken.store(true);
     return ComOk;
 }
 
@@ -155,8 +157,16 @@ int16_t ComWrite(int16_t port, std::string_view text) {
     const int16_t found = OpenPort(port, block);
     if (found != ComOk) return found;
     if (text.empty()) return ComOk;
+    const int pendingBefore = block->transmit.Count();
     if (!block->transmit.Put(text)) return ComNoRoom;
-    NoteOutputQueued();
+    // The answer to a key (its echo) goes out at once from here, as the
+    // transmit kick does, instead of waiting for the thread to wake.
+    if (block->keyTaken.exchange(false) && pendingBefore == 0 && TryLockLines()) {
+        FlushWithoutWaiting(*block);
+        UnlockLines();
+    }
+    const int pendingNow = block->transmit.Count();
+    if (pendingNow > 0) NoteOutputQueued(pendingBefore, pendingNow);
     return ComOk;
 }
 

@@ -11,10 +11,11 @@
 
 // A byte ring shared by one producer and one consumer thread. Each side owns
 // its own position; the count is the only word both change, and a byte is
-// stored before the count that makes it visible is raised.
+// stored before the count that makes it visible is raised. The count is
+// sequentially consistent: the service thread's going to sleep relies on it.
 class ByteRing {
 public:
-    int Count() const { return count_.load(std::memory_order_acquire); }
+    int Count() const { return count_.load(); }
     int Free() const { return RingSize - Count(); }
 
     // Only while neither side is using the ring.
@@ -32,7 +33,7 @@ public:
         std::memcpy(bytes_ + head_, text.data(), first);
         std::memcpy(bytes_, text.data() + first, length - first);
         head_ = (head_ + length) % RingSize;
-        count_.fetch_add(length, std::memory_order_acq_rel);
+        count_.fetch_add(length);
         return true;
     }
 
@@ -46,7 +47,7 @@ public:
     }
     void Commit(int filled) {
         head_ = (head_ + filled) % RingSize;
-        count_.fetch_add(filled, std::memory_order_acq_rel);
+        count_.fetch_add(filled);
     }
 
     // Consumer: up to maxCount bytes, oldest first.
@@ -71,7 +72,7 @@ public:
     void Consume(int used) {
         if (used <= 0) return;
         tail_ = (tail_ + used) % RingSize;
-        count_.fetch_sub(used, std::memory_order_acq_rel);
+        count_.fetch_sub(used);
     }
 
 private:

@@ -146,18 +146,16 @@ struct Watch {
 constexpr int MaxWatches = 1 + 2 * SlotCount;
 
 // Builds the poll set; returns the poll timeout in milliseconds (-1: none).
-int BuildPollSet(pollfd* fds, Watch* watches, int& count, bool& anyWriteWanted) {
+int BuildPollSet(pollfd* fds, Watch* watches, int& count) {
     const int64_t now = NowNanos();
     int64_t waitNanos = INT64_MAX;
     count = 0;
-    anyWriteWanted = false;
     fds[count] = {kickFd, POLLIN, 0};
     watches[count++] = {nullptr, 0, false};
     for (PortBlock& block : PortBlocks) {
         if (!Serviceable(block)) continue;
         if (block.lineState.hasModemLines) waitNanos = std::min(waitNanos, ModemReadNanos);
         const bool write = WriteWanted(block, now, waitNanos);
-        anyWriteWanted = anyWriteWanted || write;
         const int readFd = block.lineState.readFd;
         const int writeFd = block.lineState.writeFd;
         fds[count] = {readFd, static_cast<short>(POLLIN | (write && writeFd == readFd ? POLLOUT : 0)), 0};
@@ -191,12 +189,9 @@ void ServiceEvents(const pollfd* fds, const Watch* watches, int count) {
     }
 }
 
-// Output queued while the poll set was being built.
-bool OutputWaitingUnasked() {
+bool AnyOutputPending() {
     for (const PortBlock& block : PortBlocks)
-        if (Serviceable(block) && block.transmit.Count() > 0 && !block.streaming &&
-            !OutputHeld(block.ctsFlow.load(), block.modemStatus.load()))
-            return true;
+        if (Serviceable(block) && block.transmit.Count() > 0) return true;
     return false;
 }
 
@@ -206,14 +201,17 @@ void* ServiceLoop(void*) {
     for (;;) {
         pthread_mutex_lock(&linesLock);
         int count = 0;
-        bool writeWanted = false;
-        int timeout = BuildPollSet(fds, watches, count, writeWanted);
+        int timeout = BuildPollSet(fds, watches, count);
+        // With output pending, POLLOUT or the gathering time brings the
+        // thread back. Without, whoever queues output from the moment the
+        // thread says it sleeps wakes it; output queued just before is
+        // caught by the look that follows.
+        const bool sleeping = !AnyOutputPending();
         pthread_mutex_unlock(&linesLock);
-        // Sleeping with output queued but not asked for would stall it:
-        // whoever queues output after this point wakes the thread.
-        serviceSleeping.store(true);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (!writeWanted && OutputWaitingUnasked()) timeout = 0;
+        if (sleeping) {
+            serviceSleeping.store(true);
+            if (AnyOutputPending()) timeout = 0;
+        }
         const int ready = poll(fds, static_cast<nfds_t>(count), timeout);
         serviceSleeping.store(false);
         if (ready < 0) continue;  // EINTR; nothing else can fail with a valid set
@@ -249,11 +247,16 @@ bool StartService() {
 }
 
 void LockLines() { pthread_mutex_lock(&linesLock); }
+bool TryLockLines() { return pthread_mutex_trylock(&linesLock) == 0; }
 void UnlockLines() { pthread_mutex_unlock(&linesLock); }
 
-void NoteOutputQueued() {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (serviceSleeping.exchange(false)) Signal(kickFd);
+void NoteOutputQueued(int pendingBefore, int pendingNow) {
+    if (serviceSleeping.load() && serviceSleeping.exchange(false)) {
+        Signal(kickFd);
+        return;
+    }
+    // Enough has gathered: the thread need not wait out its gathering time.
+    if (pendingBefore < GatherBytes && pendingNow >= GatherBytes) Signal(kickFd);
 }
 
 void WakeService() {
@@ -265,9 +268,11 @@ void FlushWithoutWaiting(PortBlock& block) {
     iovec pieces[2];
     if (block.transmit.Waiting(pieces) == 0) return;
     const ssize_t sent = writev(block.lineState.writeFd, pieces, pieces[1].iov_len > 0 ? 2 : 1);
+    block.writeCalls.fetch_add(1);
     if (sent <= 0) return;
     block.transmit.Consume(static_cast<int>(sent));
     block.sentCount.fetch_add(static_cast<int>(sent));
+    block.lastWriteNanos = NowNanos();
 }
 
 void WaitForTransmitRoom(int maxMilliseconds) {

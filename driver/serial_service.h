@@ -7,9 +7,12 @@
 bool StartService();
 // Serialises changes to the lines (open, close, suspend) with the thread.
 void LockLines();
+// Takes the lock only when it is free at once.
+bool TryLockLines();
 void UnlockLines();
-// After new output is queued: wakes the thread if it sleeps.
-void NoteOutputQueued();
+// After new output is queued: wakes the thread if it sleeps, or if enough
+// output has gathered.
+void NoteOutputQueued(int pendingBefore, int pendingNow);
 // After a line was opened, resumed or changed: the thread looks again.
 void WakeService();
 // Writes what the line takes at once, without waiting (called under LockLines()).
