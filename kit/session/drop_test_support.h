@@ -51,6 +51,8 @@ constexpr int32_t CallDay = 20000;
 class DropFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The serial driver's thread may be running: death tests start afresh.
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
         LocalTerminalDisable();
         WindowDefine(1, 0, 1, 1, 23, 80);
         WindowClear(1);
