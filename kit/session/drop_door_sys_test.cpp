@@ -150,6 +150,9 @@ TEST_F(DoorSysTest, ShortOrMissingFileEndsTheProgram) {
     Session.DropFilePath = directory_ + "/DOOR.SYS";
     EXPECT_EXIT((PrintLocalScreenAtExit(), ReadDoorSys("", "")), ::testing::ExitedWithCode(0),
                 "Could not find \\( .*/DOOR.SYS \\)!");
+    Session.DropFilePath = directory_;  // found, but no file to read
+    EXPECT_EXIT((PrintLocalScreenAtExit(), ReadDoorSys("", "")), ::testing::ExitedWithCode(0),
+                "Could not read \\( .* \\)!");
     const DropFileLines file = SplitDropFileLines(Fixture("door.sys"));
     PlaceDropFile("DOOR.SYS", JoinLines({file.lines.begin(), file.lines.begin() + 30}, "\r\n"));
     EXPECT_EXIT((PrintLocalScreenAtExit(), ReadDoorSys("", "")), ::testing::ExitedWithCode(0),
