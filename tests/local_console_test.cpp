@@ -151,7 +151,10 @@ TEST(LocalConsole, LendsTheTerminalToAShellAndTakesItBack) {
     EXPECT_TRUE(demo.Screen().CursorVisible());
     EXPECT_TRUE(SameSettings(demo.TerminalSettings(), demo.SettingsBeforeStart()));
     demo.Type("exit\r");
-    ASSERT_TRUE(demo.WaitForText("exit"));  // echoed by the terminal in its normal mode
+    // Echoed by the terminal in its normal mode (read from the bytes: the
+    // normal screen may already be hidden again).
+    EXPECT_TRUE(demo.Screen().WaitUntil(
+        [&] { return demo.Screen().Received().find("shell prompt$ exit") != std::string::npos; }, 5));
     ASSERT_TRUE(demo.Screen().WaitUntil([&] { return demo.Screen().AlternateScreen(); }, 5));
     ASSERT_TRUE(demo.WaitForText("Console demo ready"));  // everything painted again
     EXPECT_TRUE(demo.WaitForRow(25, " Console demo   press q to quit"));
