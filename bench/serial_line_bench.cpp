@@ -1,8 +1,9 @@
 // The caller's line against `cat` on the same kind of line, in one run:
-// a 10,000-row search result sent the way the door's output sends it (colour
-// sequences and line ends as whole texts, the row's characters one call
-// each), the bytes per write() call that makes, and the time from a caller's
-// key to its echo. Prints figures and ratios; it is not a test.
+// a 10,000-row search result sent through the driver the way the door's
+// output sends it (colour sequences and line ends as whole texts, the row's
+// characters one call each) and through the kit's own PrintText with the
+// local screen headless; the bytes per write() call that makes; and the time
+// from a caller's key to its echo. Prints figures and ratios; it is not a test.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -21,10 +22,14 @@
 #include <thread>
 #include <vector>
 
+#include "driver/clock.h"
+#include "driver/local_terminal.h"
 #include "driver/serial_driver.h"
 #include "driver/serial_ports.h"
 #include "driver/serial_service.h"
 #include "driver/wakeup.h"
+#include "kit/session/session_state.h"
+#include "kit/terminal/output.h"
 
 namespace {
 
@@ -166,6 +171,70 @@ double DoorStreamSeconds(Line line, const std::vector<Piece>& pieces, size_t siz
     return Seconds(end - start);
 }
 
+// The kit's output: each row's five fields in their colours, then a line end.
+void PrintLikeTheListing() {
+    const int colours[] = {14, 11, 10, 13, 7};
+    char name[64];
+    for (int row = 0; row < Rows; ++row) {
+        std::snprintf(name, sizeof name, "%-30.30s", ("The Board Number " + std::to_string(row)).c_str());
+        const std::string fields[] = {name, "555-555-0101 ", "19200 ", "PCB ", "Files, games, mail  "};
+        for (int field = 0; field < 5; ++field) PrintText(fields[field], 0, 0, colours[field]);
+        NewLines(1);
+    }
+}
+
+void StartRemoteSession() {
+    LocalTerminalDisable();
+    Session.BaudRate = 19200;
+    Session.CommPort = Port;
+    Session.GraphicsMode = 1;
+    Session.CallStartDay = ReadClock().dayNumber;
+    Session.LogoffMinute = static_cast<float>(ReadClock().secondsSinceMidnight / 60 + 600);
+}
+
+// Returns the stream the caller got, for cat to send the same bytes.
+double KitStreamSeconds(Line line, std::string& received, double& bytesPerWrite) {
+    ComUseLine(line.spec);
+    if (ComOpen(Port, -1152, 0, 1, 8) != 0) std::exit(1);
+    std::atomic<bool> done{false};
+    Clock::time_point last;
+    std::thread caller([&] {
+        std::vector<char> buffer(65536);
+        for (;;) {
+            pollfd in{line.caller, POLLIN, 0};
+            if (poll(&in, 1, 200) <= 0) {
+                if (done.load()) return;
+                continue;
+            }
+            const ssize_t n = read(line.caller, buffer.data(), buffer.size());
+            if (n <= 0) return;
+            received.append(buffer.data(), static_cast<size_t>(n));
+            last = Clock::now();
+        }
+    });
+    const auto start = Clock::now();
+    PrintLikeTheListing();
+    int16_t sent = 0, pending = 1;
+    while (pending > 0) {
+        ComTxCounts(Port, sent, pending);
+        WaitForTransmitRoom(1);
+    }
+    done.store(true);
+    caller.join();
+    const int calls = PortBlocks[PortTable[Port - 1].slot].writeCalls.load();
+    bytesPerWrite = static_cast<double>(received.size()) / std::max(calls, 1);
+    DriverShutdown();
+    return Seconds(last - start);
+}
+
+std::string WriteTempFile(const std::string& bytes) {
+    char file[] = "/tmp/serial_line_bench.XXXXXX";
+    const int fd = mkstemp(file);
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::exit(1);
+    close(fd);
+    return file;
+}
+
 // Median of the key-to-echo times of EchoRounds keys, one at a time.
 double EchoMicros(int caller) {
     std::vector<double> times;
@@ -223,33 +292,39 @@ void Report(const char* kind, double door, double cat, const char* unit, double 
 }  // namespace
 
 int main() {
+    StartRemoteSession();
     std::string stream;
     const std::vector<Piece> pieces = SearchResult(stream);
-    char file[] = "/tmp/serial_line_bench.XXXXXX";
-    const int fd = mkstemp(file);
-    if (fd < 0 || write(fd, stream.data(), stream.size()) != static_cast<ssize_t>(stream.size())) return 1;
-    close(fd);
+    const std::string file = WriteTempFile(stream);
     std::printf("search result: %d rows, %zu bytes\n", Rows, stream.size());
 
     for (const bool socket : {false, true}) {
         const char* name = socket ? "socket" : "pty";
         auto make = socket ? MakeSocket : MakePty;
-        Line a = make(), b = make(), c = make(), d = make();
+        Line a = make(), b = make(), c = make(), d = make(), e = make(), f = make();
         double bytesPerWrite = 0;
-        const double cat = CatStreamSeconds(a, file, stream.size());
+        const double cat = CatStreamSeconds(a, file.c_str(), stream.size());
         const double door = DoorStreamSeconds(b, pieces, stream.size(), bytesPerWrite);
-        Report((std::string(name) + " search result").c_str(), door, cat, "s ", 1.5);
-        std::printf("%-28s door %10.0f bytes per write() call\n", (std::string(name) + " batching").c_str(),
+        Report((std::string(name) + " driver search result").c_str(), door, cat, "s ", 1.5);
+        std::printf("%-28s door %10.0f bytes per write() call\n", (std::string(name) + " driver batching").c_str(),
                     bytesPerWrite);
+        std::string kitStream;
+        const double kit = KitStreamSeconds(e, kitStream, bytesPerWrite);
+        const std::string kitFile = WriteTempFile(kitStream);
+        const double kitCat = CatStreamSeconds(f, kitFile.c_str(), kitStream.size());
+        unlink(kitFile.c_str());
+        Report((std::string(name) + " PrintText result").c_str(), kit, kitCat, "s ", 1.5);
+        std::printf("%-28s door %10.0f bytes per write() call (%zu bytes)\n",
+                    (std::string(name) + " PrintText batching").c_str(), bytesPerWrite, kitStream.size());
         const double catEcho = CatEchoMicros(c);
         const double doorEcho = DoorEchoMicros(d);
         Report((std::string(name) + " key to echo").c_str(), doorEcho, catEcho, "us", 1.2);
-        for (Line* line : {&a, &b, &c, &d}) CloseLine(*line);
+        for (Line* line : {&a, &b, &c, &d, &e, &f}) CloseLine(*line);
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("bench process peak memory: %.2f MiB (the door's own is measured on tarvell)\n",
                 usage.ru_maxrss / 1024.0);
-    unlink(file);
+    unlink(file.c_str());
     return 0;
 }

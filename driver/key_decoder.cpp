@@ -136,7 +136,7 @@ Parsed ParseEscape(std::string_view bytes) {
         parsed.length = i + 1;
         const int modifier = i > 2 ? bytes[2] - '0' : 1;
         if (bytes[i] == 'M') {
-            parsed.key = "\r";  // Enter on the keypad
+            parsed.key = std::string(1, '\r');  // Enter on the keypad
         } else if (const int scan = LetterKey(bytes[i], modifier)) {
             parsed.key = Extended(scan);
         }

@@ -29,6 +29,9 @@
 namespace {
 
 constexpr double FrameInterval = 1.0 / 30;
+// While the cursor is hidden a redraw is under way (the status line hides it
+// around its own): frames wait for its end, unless it takes this long.
+constexpr double HiddenCursorPatience = 0.25;
 constexpr char EnterAlternateScreen[] = "\x1b[?1049h\x1b[H\x1b[0m\x1b[2J";
 constexpr char LeaveAlternateScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
@@ -223,7 +226,9 @@ void LocalTerminalStartOnce() {
 
 void LocalTerminalScreenChanged() {
     if (!present || suspended) return;
-    if (Now() - lastPaint >= FrameInterval) PaintNow();
+    const double sinceLastPaint = Now() - lastPaint;
+    const bool redrawUnderWay = !LocalHardwareCursor().visible;
+    if (sinceLastPaint >= (redrawUnderWay ? HiddenCursorPatience : FrameInterval)) PaintNow();
 }
 
 PaintStatistics LocalTerminalStatistics() { return statistics; }

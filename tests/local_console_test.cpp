@@ -52,6 +52,11 @@ std::string Mismatch(const TerminalScreen& screen, const std::string& cells) {
     return "";
 }
 
+bool SameSettings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
 TEST(LocalConsole, DrawsWindowsInTheirColoursOnTheAlternateScreen) {
     PtyProgram demo({.path = Demo});
     ASSERT_TRUE(demo.WaitForText("Console demo ready"));
@@ -94,7 +99,7 @@ TEST(LocalConsole, DecodesTheKeysATerminalSends) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         demo.Type(c.typed);
-        ASSERT_TRUE(demo.WaitForText(c.shown, 5));
+        ASSERT_TRUE(demo.WaitForText(c.shown, 1));  // the demo sleeps 5 s at a time: keys must wake it
     }
     EXPECT_TRUE(demo.WaitForText("keys read: 12"));
 }
@@ -118,11 +123,6 @@ TEST(LocalConsole, PaintsWhatTheCellArrayHolds) {
     }
 }
 
-bool SameSettings(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
 TEST(LocalConsole, GivesTheTerminalBackOnEveryEnd) {
     for (int signalNumber : {SIGTERM, SIGINT, SIGHUP, 0}) {
         SCOPED_TRACE(signalNumber);
@@ -140,6 +140,37 @@ TEST(LocalConsole, GivesTheTerminalBackOnEveryEnd) {
         EXPECT_FALSE(demo.Screen().AlternateScreen());
         EXPECT_TRUE(demo.Screen().CursorVisible());
     }
+}
+
+TEST(LocalConsole, LendsTheTerminalToAShellAndTakesItBack) {
+    PtyProgram demo({.path = Demo});
+    ASSERT_TRUE(demo.WaitForText("Console demo ready"));
+    demo.Type("s");
+    ASSERT_TRUE(demo.WaitForText("shell prompt$"));
+    EXPECT_FALSE(demo.Screen().AlternateScreen());
+    EXPECT_TRUE(demo.Screen().CursorVisible());
+    EXPECT_TRUE(SameSettings(demo.TerminalSettings(), demo.SettingsBeforeStart()));
+    demo.Type("exit\r");
+    // Echoed by the terminal in its normal mode (read from the bytes: the
+    // normal screen may already be hidden again).
+    EXPECT_TRUE(demo.Screen().WaitUntil(
+        [&] { return demo.Screen().Received().find("shell prompt$ exit") != std::string::npos; }, 5));
+    ASSERT_TRUE(demo.Screen().WaitUntil([&] { return demo.Screen().AlternateScreen(); }, 5));
+    ASSERT_TRUE(demo.WaitForText("Console demo ready"));  // everything painted again
+    EXPECT_TRUE(demo.WaitForRow(25, " Console demo   press q to quit"));
+    demo.Type("a");
+    EXPECT_TRUE(demo.WaitForText("KEY 97"));
+    demo.Type("q");
+    EXPECT_EQ(demo.WaitForExit().code, 0);
+}
+
+TEST(LocalConsole, DrawsNothingWithoutATerminal) {
+    FILE* output = popen((Demo + " fatal </dev/null 2>&1").c_str(), "r");
+    ASSERT_NE(output, nullptr);
+    std::string text;
+    for (int c; (c = std::fgetc(output)) != EOF;) text += static_cast<char>(c);
+    EXPECT_EQ(pclose(output), 0);
+    EXPECT_EQ(text, "");
 }
 
 TEST(LocalConsole, KeepsAFatalStartupMessageReadable) {

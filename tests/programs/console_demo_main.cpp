@@ -1,6 +1,7 @@
 // A small program for the tests: draws through the console, as the door does,
 // and shows the keys it reads.
-//   console_demo                     windows, colours and a key echo; 'q' ends
+//   console_demo                     windows, colours and a key echo; 'q' ends,
+//                                    's' leaves for a "shell" that reads one line
 //   console_demo random SEED FILE    a random mix of writes, then the cell array into FILE
 //   console_demo fatal               a start-up message that stays after the end
 #include <unistd.h>
@@ -36,6 +37,16 @@ std::string DescribeKey(const std::string& key) {
     return "KEY " + std::to_string(static_cast<unsigned char>(key[0]));
 }
 
+// The terminal as a shell gets it: normal screen, cooked input.
+void PretendShell() {
+    LocalTerminalSuspend();
+    const char prompt[] = "shell prompt$ ";
+    if (write(STDOUT_FILENO, prompt, sizeof prompt - 1) < 0) std::exit(1);
+    char line[256];
+    if (read(STDIN_FILENO, line, sizeof line) < 0) std::exit(1);
+    LocalTerminalResume();
+}
+
 int KeyEcho() {
     DefineWindows();
     WindowClear(1);
@@ -48,6 +59,7 @@ int KeyEcho() {
         const std::string key = LocalTerminalReadKey();
         if (key.empty()) continue;
         if (key == "q") return 0;
+        if (key == "s") PretendShell();
         ++count;
         WindowWrite(1, DescribeKey(key) + "\r\n");
     }
