@@ -5,13 +5,16 @@ function(folder_sources out)
   set(${out} ${all} PARENT_SCOPE)
 endfunction()
 
-# One GoogleTest program from the folder's *_test.cpp files.
+# One GoogleTest program from the folder's *_test.cpp files (less those matching EXCLUDE).
 function(folder_tests name)
   if(NOT PALVANE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "EXCLUDE" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  if(T_EXCLUDE)
+    list(FILTER tests EXCLUDE REGEX "${T_EXCLUDE}")
+  endif()
   if(NOT tests)
     return()
   endif()

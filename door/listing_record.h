@@ -27,4 +27,12 @@ struct ListingRecord {
     std::string_view Get(ListingField field) const;
     // Stores value cut to the field's width or padded with blanks.
     void Set(ListingField field, std::string_view value);
+
+    // The search rule: the first search.size() characters of BbsName (its
+    // trailing blanks count) equal search, both turned to upper case (a-z only).
+    bool NameStartsWith(std::string_view search) const;
+    // Ownership: EnteredBy without its trailing blanks equals name exactly.
+    bool IsEnteredBy(std::string_view name) const;
+
+    bool operator==(const ListingRecord& other) const = default;
 };

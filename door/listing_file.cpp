@@ -1,0 +1,168 @@
+#include "door/listing_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "door/listing_io.h"
+
+ListingFile::~ListingFile() { Close(); }
+
+ListingOutcome ListingFile::Open(const std::string& path, ListingAccess access) {
+    Close();
+    path_ = path;
+    access_ = access;
+    return OpenDescriptor();
+}
+
+void ListingFile::Close() {
+    if (fd_ < 0) return;
+    // Nothing is buffered here, so a failing close loses no data.
+    (void)close(fd_);
+    fd_ = -1;
+}
+
+ListingOutcome ListingFile::OpenDescriptor() {
+    const int flags = (access_ == ListingAccess::ReadWrite ? O_RDWR : O_RDONLY) | O_CREAT | O_CLOEXEC;
+    const int fd = open(path_.c_str(), flags, 0666);
+    if (fd < 0) return ListingFailure("Cannot open", path_);
+    struct stat st {};
+    if (fstat(fd, &st) == -1) {
+        ListingOutcome failure = ListingFailure("Cannot open", path_);
+        (void)close(fd);
+        return failure;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        (void)close(fd);
+        return {ListingStatus::Failed, "Cannot open " + path_ + ": not a regular file"};
+    }
+    fd_ = fd;
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+    return {};
+}
+
+// Another process's RemoveByName renames a new file over the path; the old
+// descriptor then still reads the old list, so switch to what the path names.
+ListingOutcome ListingFile::FollowReplacement() {
+    if (fd_ < 0) return {ListingStatus::Failed, "The list file " + path_ + " is not open"};
+    struct stat st {};
+    if (stat(path_.c_str(), &st) == -1) return {};  // removed by hand: keep what is open
+    if (st.st_dev == device_ && st.st_ino == inode_) return {};
+    Close();
+    return OpenDescriptor();
+}
+
+ListingOutcome ListingFile::LockExclusive() {
+    for (;;) {
+        ListingOutcome outcome = FollowReplacement();
+        if (!outcome.Ok()) return outcome;
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        while (fcntl(fd_, F_SETLKW, &lock) == -1) {
+            if (errno != EINTR) return ListingFailure("Cannot lock", path_);
+        }
+        // While this process waited, the holder may have replaced the file.
+        struct stat st {};
+        if (stat(path_.c_str(), &st) == -1 || (st.st_dev == device_ && st.st_ino == inode_)) return {};
+        Unlock();
+    }
+}
+
+void ListingFile::Unlock() {
+    struct flock lock {};
+    lock.l_type = F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    // Can fail only for a bad descriptor; closing it would drop the lock anyway.
+    (void)fcntl(fd_, F_SETLK, &lock);
+}
+
+ListingOutcome ListingFile::RefuseReadOnly() const {
+    return {ListingStatus::Failed, "Cannot write " + path_ + ": opened for reading only"};
+}
+
+ListingOutcome ListingFile::Count(int32_t& count) {
+    count = 0;
+    ListingOutcome outcome = FollowReplacement();
+    if (!outcome.Ok()) return outcome;
+    return CountRecords(fd_, path_, count);
+}
+
+ListingOutcome ListingFile::Read(int32_t n, ListingRecord& record) {
+    std::vector<ListingRecord> one;
+    ListingOutcome outcome = ReadRange(n, 1, one);
+    if (!outcome.Ok()) return outcome;
+    if (one.empty()) return {ListingStatus::NoRecord, {}};
+    record = one.front();
+    return {};
+}
+
+ListingOutcome ListingFile::ReadRange(int32_t first, int32_t wanted, std::vector<ListingRecord>& records) {
+    records.clear();
+    if (first < 1) return {ListingStatus::NoRecord, {}};
+    ListingOutcome outcome = FollowReplacement();
+    if (!outcome.Ok() || wanted <= 0) return outcome;
+    records.resize(static_cast<std::size_t>(wanted));
+    std::size_t got = 0;
+    if (!ReadFully(fd_, records.data(), records.size() * ListingRecord::Size, RecordOffset(first), got)) {
+        records.clear();
+        return ListingFailure("Cannot read", path_);
+    }
+    records.resize(got / ListingRecord::Size);
+    return {};
+}
+
+ListingOutcome ListingFile::Write(int32_t n, const ListingRecord& record) {
+    if (access_ == ListingAccess::ReadOnly) return RefuseReadOnly();
+    ListingOutcome outcome = LockExclusive();
+    if (!outcome.Ok()) return outcome;
+    int32_t count = 0;
+    outcome = CountRecords(fd_, path_, count);
+    if (outcome.Ok() && (n < 1 || n > count + 1)) outcome = {ListingStatus::NoRecord, {}};
+    if (outcome.Ok() && !WriteFully(fd_, record.bytes, ListingRecord::Size, RecordOffset(n)))
+        outcome = ListingFailure("Cannot write", path_);
+    Unlock();
+    return outcome;
+}
+
+ListingOutcome ListingFile::Append(const ListingRecord& record, int32_t& number) {
+    number = 0;
+    if (access_ == ListingAccess::ReadOnly) return RefuseReadOnly();
+    ListingOutcome outcome = LockExclusive();
+    if (!outcome.Ok()) return outcome;
+    int32_t count = 0;
+    outcome = CountRecords(fd_, path_, count);
+    if (outcome.Ok()) {
+        if (WriteFully(fd_, record.bytes, ListingRecord::Size, RecordOffset(count + 1))) {
+            number = count + 1;
+        } else {
+            outcome = ListingFailure("Cannot add to", path_);
+            // Cut back to whole records. Should that fail too, the partial record
+            // left behind is not counted and is written over by the next append.
+            (void)ftruncate(fd_, RecordOffset(count + 1));
+        }
+    }
+    Unlock();
+    return outcome;
+}
+
+ListingOutcome ListingFile::Rewrite(int32_t n, const ListingRecord& as_read, const ListingRecord& changed) {
+    if (access_ == ListingAccess::ReadOnly) return RefuseReadOnly();
+    if (n < 1) return {ListingStatus::NoRecord, {}};
+    ListingOutcome outcome = LockExclusive();
+    if (!outcome.Ok()) return outcome;
+    ListingRecord current;
+    std::size_t got = 0;
+    if (!ReadFully(fd_, current.bytes, ListingRecord::Size, RecordOffset(n), got))
+        outcome = ListingFailure("Cannot read", path_);
+    else if (got < ListingRecord::Size)
+        outcome = {ListingStatus::NoRecord, {}};
+    else if (!(current == as_read))
+        outcome = {ListingStatus::Changed, {}};
+    else if (!WriteFully(fd_, changed.bytes, ListingRecord::Size, RecordOffset(n)))
+        outcome = ListingFailure("Cannot write", path_);
+    Unlock();
+    return outcome;
+}

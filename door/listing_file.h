@@ -1,0 +1,100 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+#include "door/listing_record.h"
+
+// The list file: ListingRecords laid end to end, nothing else. Several
+// processes may share it. Appends, checked rewrites and the replacement by
+// RemoveByName run under an exclusive fcntl lock; a replacement renames a
+// complete work file over the data file, so the path always names a whole
+// list. A ListingFile whose file was replaced that way by another process
+// opens the new file before its next operation.
+//
+// No operation throws; each returns a ListingOutcome whose error text says
+// what failed and on which file.
+
+inline constexpr const char* ListingFileName = "tarvell.dat";
+// The work file of a replacement, in the data file's directory.
+inline constexpr const char* ListingWorkFileName = "$TEMP$.DAT";
+
+enum class ListingStatus {
+    Ok,
+    NoRecord,  // no record of that number (the file may have been shortened meanwhile)
+    Changed,   // Rewrite: the record no longer holds what was read; nothing written
+    Failed,    // a system call failed; error says what and why
+};
+
+struct ListingOutcome {
+    ListingStatus status = ListingStatus::Ok;
+    std::string error;  // set when Failed
+
+    bool Ok() const { return status == ListingStatus::Ok; }
+};
+
+enum class ListingAccess { ReadWrite, ReadOnly };
+
+// What RemoveByName did: Kept records were copied into the new file (the last
+// record number written, the door's KeptCount), Removed records were dropped,
+// each bearing the given name.
+struct ListingRemoval {
+    int32_t Kept = 0;
+    int32_t Removed = 0;
+};
+
+class ListingFile {
+public:
+    ListingFile() = default;
+    ~ListingFile();
+    ListingFile(const ListingFile&) = delete;
+    ListingFile& operator=(const ListingFile&) = delete;
+
+    // Opens path (a missing file is created empty, also for ReadOnly).
+    // Opening an open ListingFile closes the previous file first.
+    ListingOutcome Open(const std::string& path, ListingAccess access = ListingAccess::ReadWrite);
+    void Close();
+    bool IsOpen() const { return fd_ >= 0; }
+    const std::string& Path() const { return path_; }
+
+    // Whole records in the file: length / 104, a partial record at the end not counted.
+    ListingOutcome Count(int32_t& count);
+    // Record n (1 = first). NoRecord when n < 1 or n > count.
+    ListingOutcome Read(int32_t n, ListingRecord& record);
+    // Up to wanted records from record first on, in one read of one file;
+    // records receives what was there (fewer when the file ends sooner).
+    ListingOutcome ReadRange(int32_t first, int32_t wanted, std::vector<ListingRecord>& records);
+    // Stores record as number n, 1 <= n <= count + 1, without any check.
+    ListingOutcome Write(int32_t n, const ListingRecord& record);
+    // Adds record at the end under the lock: at count + 1 as counted under
+    // the lock, over a partial record if there is one. number receives its
+    // record number.
+    ListingOutcome Append(const ListingRecord& record, int32_t& number);
+    // The in-place change: under the lock, record n is compared with as_read
+    // (what the caller read before changing it); only when it still holds
+    // exactly that is changed written. Otherwise Changed (or NoRecord when
+    // the file no longer has record n) and nothing is written.
+    ListingOutcome Rewrite(int32_t n, const ListingRecord& as_read, const ListingRecord& changed);
+
+    // Deletion: under one lock, copies every record whose whole 25-byte
+    // BbsName differs from name (byte for byte) into the work file (any old
+    // work file is emptied first), flushes it to disk, renames it over the
+    // data file and opens the new data file. On failure the data file is as
+    // it was and the work file is removed.
+    ListingOutcome RemoveByName(std::string_view name, ListingRemoval& removal);
+
+private:
+    ListingOutcome OpenDescriptor();
+    ListingOutcome FollowReplacement();
+    ListingOutcome LockExclusive();
+    void Unlock();
+    ListingOutcome RefuseReadOnly() const;
+
+    std::string path_;
+    ListingAccess access_ = ListingAccess::ReadWrite;
+    int fd_ = -1;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+};
