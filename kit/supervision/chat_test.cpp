@@ -35,6 +35,13 @@ void DumpChatAtExit() {
     });
 }
 
+// A clock that runs a second every 10 ms, so the idle keyboard ends the call.
+std::thread RunningClock() {
+    std::vector<std::pair<double, int32_t>> steps;
+    for (int second = 1; second < 200; ++second) steps.push_back({12 * 3600.0 + second, Today});
+    return door_test::StepClock(std::move(steps), 10);
+}
+
 // The caller types into a chat started by the door; the call ends when the
 // keyboard stays idle. "Hello, JOHN DOE. This is SAM SYSOP. " fills columns
 // 1 to 36, so typing starts in column 37.
@@ -48,9 +55,7 @@ TEST(ChatDeathTest, WordsWrapAtColumn79OnBothScreens) {
             Session.KeyboardTimeout = 60;
             Session.EchoMask = "*";  // a chat echoes in clear
             caller.Type("the quick brown fox jumps over the lazy dog again\r" + std::string(85, 'x') + "\rend");
-            std::vector<std::pair<double, int32_t>> clock;
-            for (int second = 1; second < 200; ++second) clock.push_back({12 * 3600.0 + second, Today});
-            door_test::StepClock(std::move(clock), 10).detach();
+            RunningClock().detach();
             InputLine("", 5, 0, 14);
         },
         testing::ExitedWithCode(0),
