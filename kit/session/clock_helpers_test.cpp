@@ -26,7 +26,7 @@ TEST(MinutesLeft, CountsFromTheDayTheCallStarted) {
         {600, 590 * 60, Today, 10},
         {600, 600 * 60 + 59, Today, 0},
         {600, 601 * 60, Today, -1},              // ran out while the door was busy
-        {1450, 5 * 60, Today + 1, 15},           // started 23:50 with 20 minutes
+        {1450, 5 * 60, Today + 1, 5},            // started 23:50 with 20 minutes
         {1450, 10 * 60 + 30, Today + 1, 0},
         {1450, 30 * 60, Today + 1, -20},
         {3000, 0, Today + 2, 120},               // two midnights into the call

@@ -127,6 +127,7 @@ TEST(CloseDoorDeathTest, EndRequestDuringTheClosingPausesStillEnds) {
             AcceptEndRequests();
             raise(SIGTERM);
             Session.GoodbyeColor1 = 0;
+            RunningClock().detach();
             CloseDoor();
         },
         testing::ExitedWithCode(0), "");

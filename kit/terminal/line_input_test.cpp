@@ -121,6 +121,7 @@ TEST(LineInputDeathTest, KeyboardTimeHoldsAcrossMidnight) {
         {
             door_test::StartLocalSession();
             SetFakeTime(86390.5, Today);
+            Session.LogoffMinute = 1440 + 60;
             Session.KeyboardTimeout = 20;
             std::atexit([] {
                 const ClockReading now = ReadClock();
