@@ -91,11 +91,15 @@ ListingOutcome ListingFile::Count(int32_t& count) {
 }
 
 ListingOutcome ListingFile::Read(int32_t n, ListingRecord& record) {
-    std::vector<ListingRecord> one;
-    ListingOutcome outcome = ReadRange(n, 1, one);
+    if (n < 1) return {ListingStatus::NoRecord, {}};
+    ListingOutcome outcome = FollowReplacement();
     if (!outcome.Ok()) return outcome;
-    if (one.empty()) return {ListingStatus::NoRecord, {}};
-    record = one.front();
+    ListingRecord read;
+    std::size_t got = 0;
+    if (!ReadFully(fd_, read.bytes, ListingRecord::Size, RecordOffset(n), got))
+        return ListingFailure("Cannot read", path_);
+    if (got < ListingRecord::Size) return {ListingStatus::NoRecord, {}};
+    record = read;
     return {};
 }
 

@@ -14,6 +14,9 @@
 // list. A ListingFile whose file was replaced that way by another process
 // opens the new file before its next operation.
 //
+// fcntl locks belong to the process: use one ListingFile per data file in a
+// process (closing any descriptor of the file drops the process's lock).
+//
 // No operation throws; each returns a ListingOutcome whose error text says
 // what failed and on which file.
 
@@ -79,10 +82,12 @@ public:
     ListingOutcome Rewrite(int32_t n, const ListingRecord& as_read, const ListingRecord& changed);
 
     // Deletion: under one lock, copies every record whose whole 25-byte
-    // BbsName differs from name (byte for byte) into the work file (any old
+    // BbsName differs from name (byte for byte; a shorter name is padded
+    // with blanks) into the work file (any old
     // work file is emptied first), flushes it to disk, renames it over the
     // data file and opens the new data file. On failure the data file is as
-    // it was and the work file is removed.
+    // it was and the work file is removed. removal tells the caller what to
+    // report, once the lock is gone.
     ListingOutcome RemoveByName(std::string_view name, ListingRemoval& removal);
 
 private:

@@ -6,6 +6,9 @@
 void OpenCommPort(const std::string& irqText, const std::string& addrText);
 float ModemStatus();                  // 1 carrier present, 0 gone
 void SendRemote(const std::string& text);
+// One plain character of OutputText: queued at once, or after waiting for
+// room as SendRemote does (a caller who hangs up meanwhile ends the call).
+void SendRemoteChar(char c);
 void GetRemoteKey(std::string& key);  // leaves key alone when nothing is waiting
 float RemoteKeyCount();
 [[noreturn]] void CarrierLostExit();

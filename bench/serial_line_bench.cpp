@@ -1,0 +1,330 @@
+// The caller's line against `cat` on the same kind of line, in one run:
+// a 10,000-row search result sent through the driver the way the door's
+// output sends it (colour sequences and line ends as whole texts, the row's
+// characters one call each) and through the kit's own PrintText with the
+// local screen headless; the bytes per write() call that makes; and the time
+// from a caller's key to its echo. Prints figures and ratios; it is not a test.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/clock.h"
+#include "driver/local_terminal.h"
+#include "driver/serial_driver.h"
+#include "driver/serial_ports.h"
+#include "driver/serial_service.h"
+#include "driver/wakeup.h"
+#include "kit/session/session_state.h"
+#include "kit/terminal/output.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int16_t Port = 1;
+constexpr int Rows = 10000;
+constexpr int EchoRounds = 2000;
+
+// One piece of output: a whole text (colour sequence, line end) or plain
+// characters that go one call each.
+struct Piece {
+    std::string text;
+    bool oneByOne;
+};
+
+std::vector<Piece> SearchResult(std::string& stream) {
+    std::vector<Piece> pieces;
+    const char* colours[] = {"\x1b[0;1;33m", "\x1b[0;1;36m", "\x1b[0;1;32m", "\x1b[0;1;35m", "\x1b[0;37m"};
+    for (int row = 0; row < Rows; ++row) {
+        char name[64], phone[16], speed[8], software[8], notes[32];
+        std::snprintf(name, sizeof name, "%-30.30s", ("The Board Number " + std::to_string(row)).c_str());
+        std::snprintf(phone, sizeof phone, "%03d-%03d-%04d ", row % 1000, (row * 7) % 1000, row % 10000);
+        std::snprintf(speed, sizeof speed, "%-6d", 14400 + (row % 3) * 4800);
+        std::snprintf(software, sizeof software, "%-4s", row % 2 ? "PCB" : "WC");
+        std::snprintf(notes, sizeof notes, "%-20.20s", "Files, games, mail");
+        const std::string fields[] = {name, phone, speed, software, notes};
+        for (int field = 0; field < 5; ++field) {
+            pieces.push_back({colours[field], false});
+            pieces.push_back({fields[field], true});
+        }
+        pieces.push_back({"\r\n", false});
+    }
+    for (const Piece& piece : pieces) stream += piece.text;
+    return pieces;
+}
+
+// The door's way of waiting for room: no spinning.
+void Queue(std::string_view text) {
+    while (ComWrite(Port, text) == -8) WaitForTransmitRoom(20);
+}
+
+void SendLikeTheDoor(const std::vector<Piece>& pieces) {
+    for (const Piece& piece : pieces) {
+        if (!piece.oneByOne) {
+            Queue(piece.text);
+            continue;
+        }
+        for (const char c : piece.text) Queue(std::string_view(&c, 1));
+    }
+}
+
+// Reads until `size` bytes came; returns when the last one arrived.
+Clock::time_point ReadAll(int fd, size_t size) {
+    std::vector<char> buffer(65536);
+    size_t got = 0;
+    while (got < size) {
+        pollfd in{fd, POLLIN, 0};
+        if (poll(&in, 1, 5000) <= 0) {
+            std::fprintf(stderr, "reader stalled at %zu of %zu bytes\n", got, size);
+            std::exit(1);
+        }
+        const ssize_t n = read(fd, buffer.data(), buffer.size());
+        if (n > 0) got += static_cast<size_t>(n);
+    }
+    return Clock::now();
+}
+
+pid_t StartCat(int in, int out, const char* file) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (file) {
+            const int source = open(file, O_RDONLY);
+            if (source < 0) _exit(127);
+            dup2(source, 0);
+        } else {
+            dup2(in, 0);
+        }
+        dup2(out, 1);
+        execlp("cat", "cat", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return child;
+}
+
+void MakeRaw(int fd) {
+    termios settings{};
+    tcgetattr(fd, &settings);
+    cfmakeraw(&settings);
+    tcsetattr(fd, TCSANOW, &settings);
+}
+
+struct Line {
+    int door = -1;    // the door's end (pty slave, socket end)
+    int caller = -1;  // the caller's end
+    std::string spec;
+};
+
+Line MakePty() {
+    Line line;
+    char name[128] = {};
+    if (openpty(&line.caller, &line.door, name, nullptr, nullptr) != 0) std::exit(1);
+    MakeRaw(line.door);
+    line.spec = name;
+    return line;
+}
+
+Line MakeSocket() {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) std::exit(1);
+    return {pair[0], pair[1], "FD:" + std::to_string(pair[0])};
+}
+
+void CloseLine(Line& line) {
+    close(line.door);
+    close(line.caller);
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double CatStreamSeconds(Line line, const char* file, size_t size) {
+    const auto start = Clock::now();
+    const pid_t cat = StartCat(-1, line.door, file);
+    const auto end = ReadAll(line.caller, size);
+    waitpid(cat, nullptr, 0);
+    return Seconds(end - start);
+}
+
+double DoorStreamSeconds(Line line, const std::vector<Piece>& pieces, size_t size, double& bytesPerWrite) {
+    ComUseLine(line.spec);
+    if (ComOpen(Port, -1152, 0, 1, 8) != 0) std::exit(1);
+    const auto start = Clock::now();
+    std::thread caller([&] { ReadAll(line.caller, size); });
+    SendLikeTheDoor(pieces);
+    caller.join();
+    const auto end = Clock::now();
+    const int calls = PortBlocks[PortTable[Port - 1].slot].writeCalls.load();
+    bytesPerWrite = static_cast<double>(size) / std::max(calls, 1);
+    DriverShutdown();
+    return Seconds(end - start);
+}
+
+// The kit's output: each row's five fields in their colours, then a line end.
+void PrintLikeTheListing() {
+    const int colours[] = {14, 11, 10, 13, 7};
+    char name[64];
+    for (int row = 0; row < Rows; ++row) {
+        std::snprintf(name, sizeof name, "%-30.30s", ("The Board Number " + std::to_string(row)).c_str());
+        const std::string fields[] = {name, "555-555-0101 ", "19200 ", "PCB ", "Files, games, mail  "};
+        for (int field = 0; field < 5; ++field) PrintText(fields[field], 0, 0, colours[field]);
+        NewLines(1);
+    }
+}
+
+void StartRemoteSession() {
+    LocalTerminalDisable();
+    Session.BaudRate = 19200;
+    Session.CommPort = Port;
+    Session.GraphicsMode = 1;
+    Session.CallStartDay = ReadClock().dayNumber;
+    Session.LogoffMinute = static_cast<float>(ReadClock().secondsSinceMidnight / 60 + 600);
+}
+
+// Returns the stream the caller got, for cat to send the same bytes.
+double KitStreamSeconds(Line line, std::string& received, double& bytesPerWrite) {
+    ComUseLine(line.spec);
+    if (ComOpen(Port, -1152, 0, 1, 8) != 0) std::exit(1);
+    std::atomic<bool> done{false};
+    Clock::time_point last;
+    std::thread caller([&] {
+        std::vector<char> buffer(65536);
+        for (;;) {
+            pollfd in{line.caller, POLLIN, 0};
+            if (poll(&in, 1, 200) <= 0) {
+                if (done.load()) return;
+                continue;
+            }
+            const ssize_t n = read(line.caller, buffer.data(), buffer.size());
+            if (n <= 0) return;
+            received.append(buffer.data(), static_cast<size_t>(n));
+            last = Clock::now();
+        }
+    });
+    const auto start = Clock::now();
+    PrintLikeTheListing();
+    int16_t sent = 0, pending = 1;
+    while (pending > 0) {
+        ComTxCounts(Port, sent, pending);
+        WaitForTransmitRoom(1);
+    }
+    done.store(true);
+    caller.join();
+    const int calls = PortBlocks[PortTable[Port - 1].slot].writeCalls.load();
+    bytesPerWrite = static_cast<double>(received.size()) / std::max(calls, 1);
+    DriverShutdown();
+    return Seconds(last - start);
+}
+
+std::string WriteTempFile(const std::string& bytes) {
+    char file[] = "/tmp/serial_line_bench.XXXXXX";
+    const int fd = mkstemp(file);
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::exit(1);
+    close(fd);
+    return file;
+}
+
+// Median of the key-to-echo times of EchoRounds keys, one at a time.
+double EchoMicros(int caller) {
+    std::vector<double> times;
+    char key = 'a', echo = 0;
+    for (int round = 0; round < EchoRounds; ++round) {
+        const auto start = Clock::now();
+        if (write(caller, &key, 1) != 1) std::exit(1);
+        pollfd in{caller, POLLIN, 0};
+        while (poll(&in, 1, 5000) > 0 && read(caller, &echo, 1) != 1) {
+        }
+        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+double CatEchoMicros(Line line) {
+    const pid_t cat = StartCat(line.door, line.door, nullptr);
+    const double micros = EchoMicros(line.caller);
+    kill(cat, SIGTERM);
+    waitpid(cat, nullptr, 0);
+    return micros;
+}
+
+// The door's prompt: asleep on the wakeup until a key comes, then its echo.
+double DoorEchoMicros(Line line) {
+    ComUseLine(line.spec);
+    if (ComOpen(Port, -1152, 0, 1, 8) != 0) std::exit(1);
+    std::atomic<bool> done{false};
+    std::thread door([&] {
+        std::string key;
+        while (!done.load()) {
+            pollfd wake{WakeupFd(), POLLIN, 0};
+            poll(&wake, 1, 50);
+            DrainWakeup();
+            int16_t waiting = 0;
+            ComRxCount(Port, waiting);
+            if (waiting == 0) continue;
+            ComRead(Port, 1, key);
+            Queue(key);
+        }
+    });
+    const double micros = EchoMicros(line.caller);
+    done.store(true);
+    door.join();
+    DriverShutdown();
+    return micros;
+}
+
+void Report(const char* kind, double door, double cat, const char* unit, double target) {
+    std::printf("%-28s door %10.3f %s   cat %10.3f %s   ratio %5.2f (target %.1f)\n", kind, door, unit, cat, unit,
+                door / cat, target);
+}
+
+}  // namespace
+
+int main() {
+    StartRemoteSession();
+    std::string stream;
+    const std::vector<Piece> pieces = SearchResult(stream);
+    const std::string file = WriteTempFile(stream);
+    std::printf("search result: %d rows, %zu bytes\n", Rows, stream.size());
+
+    for (const bool socket : {false, true}) {
+        const char* name = socket ? "socket" : "pty";
+        auto make = socket ? MakeSocket : MakePty;
+        Line a = make(), b = make(), c = make(), d = make(), e = make(), f = make();
+        double bytesPerWrite = 0;
+        const double cat = CatStreamSeconds(a, file.c_str(), stream.size());
+        const double door = DoorStreamSeconds(b, pieces, stream.size(), bytesPerWrite);
+        Report((std::string(name) + " driver search result").c_str(), door, cat, "s ", 1.5);
+        std::printf("%-28s door %10.0f bytes per write() call\n", (std::string(name) + " driver batching").c_str(),
+                    bytesPerWrite);
+        std::string kitStream;
+        const double kit = KitStreamSeconds(e, kitStream, bytesPerWrite);
+        const std::string kitFile = WriteTempFile(kitStream);
+        const double kitCat = CatStreamSeconds(f, kitFile.c_str(), kitStream.size());
+        unlink(kitFile.c_str());
+        Report((std::string(name) + " PrintText result").c_str(), kit, kitCat, "s ", 1.5);
+        std::printf("%-28s door %10.0f bytes per write() call (%zu bytes)\n",
+                    (std::string(name) + " PrintText batching").c_str(), bytesPerWrite, kitStream.size());
+        const double catEcho = CatEchoMicros(c);
+        const double doorEcho = DoorEchoMicros(d);
+        Report((std::string(name) + " key to echo").c_str(), doorEcho, catEcho, "us", 1.2);
+        for (Line* line : {&a, &b, &c, &d, &e, &f}) CloseLine(*line);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("bench process peak memory: %.2f MiB (the door's own is measured on tarvell)\n",
+                usage.ru_maxrss / 1024.0);
+    unlink(file.c_str());
+    return 0;
+}

@@ -1,0 +1,164 @@
+#include "driver/comm_port.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+
+#include "driver/program_end.h"
+#include "driver/serial_driver.h"
+#include "driver/serial_service.h"
+#include "kit/session/close_door.h"
+#include "kit/session/fatal_exit.h"
+#include "kit/session/session_state.h"
+#include "kit/terminal/output.h"
+
+namespace {
+
+// How long a wait for room sleeps before it looks at the carrier again.
+constexpr int RoomWaitMilliseconds = 20;
+// A text longer than the ring goes in pieces of this size.
+constexpr int PieceSize = RingSize / 2;
+
+// An end request is reported as a lost carrier once: the carrier-lost exit
+// it starts then runs its closing text as in a local session.
+bool endRequestReported = false;
+
+bool LocalSession() { return Session.BaudRate == 1; }
+
+int16_t Port() { return static_cast<int16_t>(std::lround(Session.CommPort)); }
+
+// Leading blanks skipped, "&H" for hexadecimal, stops at the first character
+// that does not belong; no number gives 0.
+long NumberAt(const std::string& text, size_t position) {
+    size_t at = position;
+    while (at < text.size() && text[at] == ' ') ++at;
+    int base = 10;
+    if (at + 1 < text.size() && text[at] == '&' && std::toupper(static_cast<unsigned char>(text[at + 1])) == 'H') {
+        base = 16;
+        at += 2;
+    }
+    long value = 0;
+    for (; at < text.size(); ++at) {
+        const int c = std::toupper(static_cast<unsigned char>(text[at]));
+        int digit;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        else break;
+        value = value * base + digit;
+        if (value > 0xFFFFFF) break;
+    }
+    return value;
+}
+
+long NumberFrom(const std::string& text, size_t characterPosition) {
+    if (text.empty()) return 0;
+    return NumberAt(text, characterPosition - 1);
+}
+
+// The driver takes rates above 32767 as minus the rate divided by 100.
+int16_t RateCode(int32_t baudRate) {
+    switch (baudRate) {
+        case 38400: return -384;
+        case 57600: return -576;
+        case 76800: return -768;
+        case 115200: return -1152;
+        default: return static_cast<int16_t>(static_cast<uint16_t>(baudRate & 0xFFFF));
+    }
+}
+
+// The usual decimal form of a number: a leading blank when not negative.
+std::string NumberText(int value) { return (value < 0 ? "" : " ") + std::to_string(value); }
+
+// Waits until the ring has room for length bytes, watching the carrier.
+void WaitForRoom(int16_t port, int length) {
+    for (;;) {
+        int16_t sent = 0, pending = 0;
+        ComTxCounts(port, sent, pending);
+        if (pending + length <= RingSize) return;
+        if (ModemStatus() == 0) CarrierLostExit();
+        WaitForTransmitRoom(RoomWaitMilliseconds);
+    }
+}
+
+}  // namespace
+
+void OpenCommPort(const std::string& irqText, const std::string& addrText) {
+    const int16_t port = Port();
+    const long line = NumberFrom(irqText, 5);
+    const long address = NumberFrom(addrText, 6);
+    if (line != 0 && address != 0 &&
+        ComSetPortAddress(port, static_cast<uint16_t>(address), static_cast<int16_t>(std::min(line, 32767L))) != 0)
+        FatalStartupMessage("Not able to set new IRQ and Address", 7);
+    if (Session.LockedBaud != 0) Session.BaudRate = Session.LockedBaud;
+    const int16_t rateCode = RateCode(Session.BaudRate);
+    int16_t stopBits = 1, dataBits = 8, parity = 0;
+    if (Session.DataBits == 7) {
+        dataBits = 7;
+        parity = 2;
+    }
+    const int16_t result = ComOpen(port, rateCode, parity, stopBits, dataBits);
+    ComSetCtsFlow(port, 1);
+    Session.ClearMode = 0;
+    if (result != 0) FatalStartupMessage("Error " + NumberText(result) + " opening comm port", 12);
+}
+
+float ModemStatus() {
+    if (EndRequested() && !endRequestReported) {
+        endRequestReported = true;
+        return 0;
+    }
+    if (LocalSession()) return 1;
+    std::array<int16_t, 8> bits{};
+    ComModemStatus(Port(), bits);
+    return bits[7];
+}
+
+void SendRemote(const std::string& text) {
+    if (LocalSession()) return;
+    if (ModemStatus() == 0) CarrierLostExit();
+    const int16_t port = Port();
+    const std::string_view all(text);
+    for (size_t at = 0; at < all.size();) {
+        const std::string_view piece = all.size() <= RingSize ? all : all.substr(at, PieceSize);
+        WaitForRoom(port, static_cast<int>(piece.size()));
+        ComWrite(port, piece);
+        at += piece.size();
+    }
+}
+
+void SendRemoteChar(char c) {
+    if (LocalSession()) return;
+    const int16_t port = Port();
+    const std::string_view character(&c, 1);
+    if (ComWrite(port, character) != -8) return;
+    WaitForRoom(port, 1);
+    ComWrite(port, character);
+}
+
+void GetRemoteKey(std::string& key) {
+    if (LocalSession()) return;
+    if (ModemStatus() == 0) CarrierLostExit();
+    const int16_t port = Port();
+    int16_t waiting = 0;
+    ComRxCount(port, waiting);
+    if (waiting >= 1) ComRead(port, 1, key);
+}
+
+float RemoteKeyCount() {
+    if (LocalSession()) return 0;
+    if (ModemStatus() == 0) CarrierLostExit();
+    int16_t waiting = 0;
+    ComRxCount(Port(), waiting);
+    return waiting;
+}
+
+void CarrierLostExit() {
+    endRequestReported = true;
+    SetLocalColor(12, 0);
+    WriteLocal("", 1);
+    WriteLocal("Carrier Dropped...", 1);
+    Session.BaudRate = 1;
+    CloseDoor();
+}

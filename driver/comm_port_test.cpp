@@ -1,0 +1,188 @@
+#include "driver/comm_port.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <thread>
+
+#include "driver/program_end.h"
+#include "driver/serial_driver.h"
+#include "driver/serial_ports.h"
+#include "driver/serial_test_line.h"
+#include "kit/session/session_state.h"
+
+namespace {
+
+// A remote call on a pty, with a closing that neither pauses nor writes a
+// drop file back (the unit tests' clock stands still).
+void RemoteCallOn(const TestPty& pty, int32_t baudRate, int32_t lockedBaud = 0, float dataBits = 8) {
+    Session.CommPort = 1;
+    Session.BaudRate = baudRate;
+    Session.LockedBaud = lockedBaud;
+    Session.DataBits = dataBits;
+    Session.GoodbyeColor1 = -1;
+    Session.DropKind = "LOCAL";
+    ComUseLine(pty.path);
+    OpenCommPort("", "");
+}
+
+class CommPort : public ::testing::Test {
+protected:
+    void TearDown() override {
+        DriverShutdown();
+        Session.BaudRate = 1;
+    }
+};
+
+TEST_F(CommPort, RateCodesAndLockedRate) {
+    struct Case {
+        int32_t baudRate, lockedBaud;
+        speed_t speed;
+        int32_t baudRateAfter;
+    };
+    const Case cases[] = {
+        {2400, 0, B2400, 2400},         {38400, 0, B38400, 38400},     {57600, 0, B57600, 57600},
+        {115200, 0, B115200, 115200},   {14400, 38400, B38400, 38400},
+    };
+    for (const Case& c : cases) {
+        TestPty pty;
+        RemoteCallOn(pty, c.baudRate, c.lockedBaud);
+        const termios settings = pty.Settings();
+        EXPECT_EQ(cfgetospeed(&settings), c.speed) << c.baudRate;
+        EXPECT_EQ(Session.BaudRate, c.baudRateAfter);
+        EXPECT_EQ(Session.ClearMode, 0);
+        EXPECT_EQ(ModemStatus(), 1);
+        DriverShutdown();
+    }
+}
+
+TEST_F(CommPort, LocalSessionLeavesThePortAlone) {
+    Session.BaudRate = 1;
+    Session.CommPort = 1;
+    std::string key = "k";
+    EXPECT_EQ(ModemStatus(), 1);
+    SendRemote("nothing");
+    SendRemoteChar('x');
+    GetRemoteKey(key);
+    EXPECT_EQ(key, "k");
+    EXPECT_EQ(RemoteKeyCount(), 0);
+    int16_t count = 0;
+    EXPECT_EQ(ComRxCount(1, count), -7) << "no port was opened";
+}
+
+TEST_F(CommPort, KeysAndTextBothWays) {
+    TestPty pty;
+    RemoteCallOn(pty, 19200);
+    pty.SendToLine("ab");
+    ASSERT_TRUE(Eventually([] { return RemoteKeyCount() == 2; }));
+    std::string key;
+    GetRemoteKey(key);
+    EXPECT_EQ(key, "a");
+    key.clear();
+    GetRemoteKey(key);
+    EXPECT_EQ(key, "b");
+    key = "unchanged";
+    GetRemoteKey(key);
+    EXPECT_EQ(key, "unchanged");
+
+    // Longer than the ring: it goes in pieces, in order, none lost.
+    std::string text;
+    for (int i = 0; i < 3 * RingSize + 123; ++i) text += static_cast<char>('a' + i % 26);
+    std::string got;
+    std::thread caller([&] { got = pty.ReadFromLine(text.size() + 2); });
+    SendRemote(text);
+    for (const char c : std::string("!?")) SendRemoteChar(c);
+    caller.join();
+    EXPECT_EQ(got, text + "!?");
+}
+
+// The ways a call ends run in a child of their own (they end the program).
+class CommPortEnd : public CommPort {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(CommPortEnd, HangUpWhileOutputIsBlockedEndsTheCall) {
+    EXPECT_EXIT(
+        {
+            alarm(5);  // a wait that ignores the carrier dies of the alarm
+            TestPty pty;  // nobody reads: the line and then the ring fill up
+            RemoteCallOn(pty, 2400);
+            std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                pty.HangUp();
+            }).detach();
+            for (;;) SendRemote(std::string(RingSize, 'x'));
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(CommPortEnd, HangUpWhileSingleCharactersWaitEndsTheCall) {
+    EXPECT_EXIT(
+        {
+            alarm(5);
+            TestPty pty;
+            RemoteCallOn(pty, 2400);
+            std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                pty.HangUp();
+            }).detach();
+            for (;;) SendRemoteChar('x');
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(CommPortEnd, CarrierLossIsSeenByKeyReads) {
+    EXPECT_EXIT(
+        {
+            alarm(5);
+            TestPty pty;
+            RemoteCallOn(pty, 2400);
+            pty.HangUp();
+            for (;;) RemoteKeyCount();
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(CommPortEnd, EndRequestIsALostCarrierInALocalSession) {
+    EXPECT_EXIT(
+        {
+            alarm(5);
+            Session.BaudRate = 1;
+            Session.GoodbyeColor1 = -1;
+            Session.DropKind = "LOCAL";
+            AcceptEndRequests();
+            raise(SIGTERM);
+            if (ModemStatus() != 0) std::exit(2);
+            CarrierLostExit();
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(CommPortEnd, EndRequestIsReportedOnce) {
+    // The closing text after it runs as in a local session.
+    AcceptEndRequests();
+    Session.BaudRate = 1;
+    EXPECT_EXIT(
+        {
+            raise(SIGTERM);
+            const bool first = ModemStatus() == 0;
+            const bool later = ModemStatus() == 1;
+            std::exit(first && later ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(CommPortEnd, BadRateEndsTheProgramAtOpen) {
+    EXPECT_EXIT(
+        {
+            TestPty pty;
+            RemoteCallOn(pty, 28800);
+            std::exit(4);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

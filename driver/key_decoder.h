@@ -1,0 +1,29 @@
+#pragma once
+#include <deque>
+#include <string>
+#include <string_view>
+
+// Turns the bytes a terminal sends for its keys into PC keys: an ordinary key
+// is one character; a function, cursor or Alt key is "\0" and its PC scan
+// code. Understands what xterm, VT220 terminals, the Linux console and
+// tmux/screen send. An ESC with nothing behind it for LoneEscapeWait seconds
+// is the ESC key. Times are seconds on any steady clock.
+class KeyDecoder {
+public:
+    static constexpr double LoneEscapeWait = 0.04;
+
+    void Feed(std::string_view bytes, double now);
+    // The next whole key, or "" when none is complete at `now`.
+    std::string NextKey(double now);
+    bool HasKey(double now);
+    // Seconds until pending bytes must be decided on; negative when nothing waits.
+    double SecondsUntilDecision(double now) const;
+    void Reset();
+
+private:
+    void Decode(double now);
+
+    std::string pending_;
+    double pendingSince_ = 0;
+    std::deque<std::string> keys_;
+};

@@ -1,0 +1,317 @@
+// The sysop's terminal: shows the console's cell array and is the local keyboard.
+#include "driver/local_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "driver/console_window.h"
+#include "driver/cp437.h"
+#include "driver/key_decoder.h"
+#include "driver/local_terminal_hooks.h"
+#include "driver/program_end.h"
+#include "driver/screen_painter.h"
+#include "driver/video_memory.h"
+#include "driver/wakeup.h"
+
+namespace {
+
+constexpr double FrameInterval = 1.0 / 30;
+// While the cursor is hidden a redraw is under way (the status line hides it
+// around its own): frames wait for its end, unless it takes this long.
+constexpr double HiddenCursorPatience = 0.25;
+constexpr char EnterAlternateScreen[] = "\x1b[?1049h\x1b[H\x1b[0m\x1b[2J";
+constexpr char LeaveAlternateScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+
+// What the restorer needs, in plain variables: it may run in a signal handler.
+termios savedSettings;
+int settingsFd = -1;
+volatile sig_atomic_t rawApplied = 0;
+volatile sig_atomic_t onAlternateScreen = 0;
+char keptScreen[64 * 1024];
+volatile size_t keptScreenLength = 0;
+
+bool disabled = false;
+bool started = false;
+bool present = false;
+bool suspended = false;
+int outputFd = STDOUT_FILENO;
+int keyboardFd = -1;
+bool keyboardAlive = false;
+ScreenPainter painter;
+KeyDecoder decoder;
+double lastPaint = -1;
+PaintStatistics statistics;
+std::string frame;
+
+double Now() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+// Writes everything, waiting a little for a terminal that is slow to take it.
+// Async-signal-safe.
+bool WriteAll(int fd, const char* data, size_t length) {
+    int patience = 50;
+    while (length > 0) {
+        const ssize_t written = write(fd, data, length);
+        if (written > 0) {
+            data += written;
+            length -= static_cast<size_t>(written);
+            continue;
+        }
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && patience-- > 0) {
+            pollfd out{fd, POLLOUT, 0};
+            poll(&out, 1, 100);
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+void RestoreTerminal() {
+    if (onAlternateScreen) {
+        WriteAll(outputFd, LeaveAlternateScreen, sizeof LeaveAlternateScreen - 1);
+        onAlternateScreen = 0;
+        if (keptScreenLength > 0) WriteAll(outputFd, keptScreen, keptScreenLength);
+    }
+    if (rawApplied) {
+        tcsetattr(settingsFd, TCSANOW, &savedSettings);
+        rawApplied = 0;
+    }
+}
+
+// The terminal went away (closed window, broken connection): headless from now on.
+void LoseTerminal() {
+    present = false;
+    keyboardAlive = false;
+}
+
+bool ApplyRawMode() {
+    if (keyboardFd < 0) return true;  // nothing to read: the settings stay as they are
+    termios raw = savedSettings;
+    raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 0;  // reads return at once: no need for O_NONBLOCK, which
+    raw.c_cc[VTIME] = 0; // standard output would share
+    if (tcsetattr(keyboardFd, TCSANOW, &raw) != 0) return false;
+    rawApplied = 1;
+    return true;
+}
+
+bool ShowAlternateScreen() {
+    onAlternateScreen = 1;
+    painter.Invalidate();
+    return WriteAll(outputFd, EnterAlternateScreen, sizeof EnterAlternateScreen - 1);
+}
+
+// The keyboard is the terminal standard output shows: standard input when it
+// is that terminal, else the controlling terminal.
+int FindKeyboard() {
+    struct stat input {}, output {};
+    if (isatty(STDIN_FILENO) && fstat(STDIN_FILENO, &input) == 0 && fstat(outputFd, &output) == 0 &&
+        input.st_rdev == output.st_rdev) {
+        return STDIN_FILENO;
+    }
+    return open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+}
+
+void PaintNow() {
+    if (!present || suspended) return;
+    frame.clear();
+    winsize size{};
+    if (ioctl(outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+        painter.SetTerminalSize(size.ws_row, size.ws_col)) {
+        frame += "\x1b[0m\x1b[2J";
+    }
+    const HardwareCursor cursor = LocalHardwareCursor();
+    const ScreenImage image{VideoPage(0), cursor.row, cursor.column, cursor.visible};
+    const int changed = painter.Paint(image, frame);
+    lastPaint = Now();
+    if (frame.empty()) return;
+    statistics.bytesSent += frame.size();
+    statistics.cellsChanged += static_cast<uint64_t>(changed);
+    ++statistics.frames;
+    if (!WriteAll(outputFd, frame.data(), frame.size())) LoseTerminal();
+}
+
+void PaintAtExit() { PaintNow(); }
+
+void PullInput() {
+    char buffer[256];
+    for (;;) {
+        const ssize_t got = read(keyboardFd, buffer, sizeof buffer);
+        if (got > 0) {
+            decoder.Feed(std::string_view(buffer, static_cast<size_t>(got)), Now());
+            if (static_cast<size_t>(got) < sizeof buffer) return;
+            continue;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) keyboardAlive = false;
+        return;
+    }
+}
+
+bool KeyboardUsable() { return present && keyboardAlive && !suspended; }
+
+// The main window's lines with text on them, in their colours, for the normal screen.
+void KeepMainWindowLines() {
+    const ConsoleWindow* window = FindConsoleWindow(1);
+    const int top = window->defined ? window->top : 0;
+    const int bottom = window->defined ? window->bottom : ScreenRows - 1;
+    const int left = window->defined ? window->left : 0;
+    const int right = window->defined ? window->right : ScreenColumns - 1;
+    const uint8_t* cells = VideoPage(0);
+    auto lastText = [&](int row) {
+        int column = right;
+        while (column >= left) {
+            const uint8_t c = cells[2 * (row * ScreenColumns + column)];
+            if (c != ' ' && c != 0 && c != 0xFF) break;
+            --column;
+        }
+        return column;
+    };
+    int first = top, last = bottom;
+    while (first <= bottom && lastText(first) < left) ++first;
+    while (last >= first && lastText(last) < left) --last;
+    std::string text;
+    for (int row = first; row <= last; ++row) {
+        int attribute = -1;
+        for (int column = left; column <= lastText(row); ++column) {
+            const uint8_t* cell = cells + 2 * (row * ScreenColumns + column);
+            if (cell[1] != attribute) AppendPcAttribute(text, cell[1], attribute);
+            attribute = cell[1];
+            AppendCp437AsUtf8(text, cell[0]);
+        }
+        text += "\x1b[0m\r\n";
+    }
+    const size_t length = std::min(text.size(), sizeof keptScreen);
+    std::memcpy(keptScreen, text.data(), length);
+    keptScreenLength = length;
+}
+
+}  // namespace
+
+void LocalTerminalStartOnce() {
+    if (started) return;
+    started = true;
+    if (disabled || !isatty(outputFd)) return;
+    keyboardFd = FindKeyboard();
+    settingsFd = keyboardFd >= 0 ? keyboardFd : outputFd;
+    if (tcgetattr(settingsFd, &savedSettings) != 0) return;
+    AtProgramEnd(RestoreTerminal);
+    std::atexit(PaintAtExit);  // runs before the restorers, which were registered first
+    if (!ApplyRawMode()) return;
+    present = true;
+    keyboardAlive = keyboardFd >= 0;
+    if (!ShowAlternateScreen()) LoseTerminal();
+}
+
+void LocalTerminalScreenChanged() {
+    if (!present || suspended) return;
+    const double sinceLastPaint = Now() - lastPaint;
+    const bool redrawUnderWay = !LocalHardwareCursor().visible;
+    if (sinceLastPaint >= (redrawUnderWay ? HiddenCursorPatience : FrameInterval)) PaintNow();
+}
+
+PaintStatistics LocalTerminalStatistics() { return statistics; }
+
+void LocalTerminalDisable() { disabled = true; }
+
+bool LocalTerminalPresent() {
+    LocalTerminalStartOnce();
+    return present;
+}
+
+void LocalTerminalFlush() {
+    LocalTerminalStartOnce();
+    PaintNow();
+}
+
+std::string LocalTerminalReadKey() {
+    LocalTerminalStartOnce();
+    if (!KeyboardUsable()) return "";
+    PullInput();
+    return decoder.NextKey(Now());
+}
+
+void LocalBell() {
+    LocalTerminalStartOnce();
+    if (!present || suspended) return;
+    if (!WriteAll(outputFd, "\a", 1)) LoseTerminal();
+}
+
+void WaitForActivity(double maxSeconds) {
+    LocalTerminalStartOnce();
+    PaintNow();
+    double timeout = std::max(0.0, maxSeconds);
+    pollfd fds[2];
+    nfds_t count = 0;
+    if (KeyboardUsable()) {
+        PullInput();
+        const double now = Now();
+        if (decoder.HasKey(now)) return;
+        const double decision = decoder.SecondsUntilDecision(now);
+        if (decision >= 0) timeout = std::min(timeout, decision);
+        fds[count++] = pollfd{keyboardFd, POLLIN, 0};
+    }
+    const int wakeup = WakeupFd();
+    if (wakeup >= 0) fds[count++] = pollfd{wakeup, POLLIN, 0};
+    const double milliseconds = std::ceil(timeout * 1000);
+    const int wait = milliseconds > INT_MAX ? INT_MAX : static_cast<int>(milliseconds);
+    if (poll(fds, count, wait) <= 0) return;
+    for (nfds_t i = 0; i < count; ++i) {
+        if (fds[i].fd == wakeup) {
+            if (fds[i].revents & POLLIN) DrainWakeup();
+            continue;
+        }
+        if (fds[i].revents & POLLIN) PullInput();
+        if (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) keyboardAlive = false;
+    }
+}
+
+void LocalTerminalSuspend() {
+    LocalTerminalStartOnce();
+    if (!present || suspended) return;
+    PaintNow();
+    suspended = true;
+    decoder.Reset();
+    if (!WriteAll(outputFd, LeaveAlternateScreen, sizeof LeaveAlternateScreen - 1)) LoseTerminal();
+    onAlternateScreen = 0;
+    if (rawApplied) {
+        tcsetattr(settingsFd, TCSANOW, &savedSettings);
+        rawApplied = 0;
+    }
+}
+
+void LocalTerminalResume() {
+    if (!present || !suspended) return;
+    suspended = false;
+    if (!ApplyRawMode() || !ShowAlternateScreen()) {
+        LoseTerminal();
+        return;
+    }
+    PaintNow();
+}
+
+void LocalTerminalKeepScreenOnExit() {
+    LocalTerminalStartOnce();
+    if (present) KeepMainWindowLines();
+}

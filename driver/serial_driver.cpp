@@ -1,0 +1,211 @@
+#include "driver/serial_driver.h"
+
+#include <sys/ioctl.h>
+
+#include <algorithm>
+
+#include "driver/program_end.h"
+#include "driver/serial_modem.h"
+#include "driver/serial_ports.h"
+#include "driver/serial_rates.h"
+#include "driver/serial_service.h"
+
+namespace {
+
+// The lookup, then the port must be open.
+int16_t OpenPort(int16_t port, PortBlock*& block) {
+    const int16_t found = LookUpPort(port, block);
+    if (found != ComOk) return found;
+    return block->open.load() ? ComOk : ComNotOpen;
+}
+
+int16_t CheckSettings(int16_t rateCode, int16_t parity, int16_t stopBits, int16_t dataBits) {
+    if (!RateCodeKnown(rateCode)) return ComBadRate;
+    if (parity < 0 || parity > 4) return ComBadParity;
+    if (stopBits != 1 && stopBits != 2) return ComBadStopBits;
+    if (dataBits < 5 || dataBits > 8) return ComBadDataBits;
+    return ComOk;
+}
+
+uint8_t StatusAtOpen(const LineState& line) {
+    if (!line.hasModemLines) return LinesOfALineWithoutModem;
+    int bits = 0;
+    if (ioctl(line.readFd, TIOCMGET, &bits) != 0) return 0;
+    return LinesFromDevice(bits);
+}
+
+void RegisterRestorerOnce() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    AtProgramEnd(RestoreAllLines);
+}
+
+// Under LockLines().
+void CloseOpenPort(PortBlock& block) {
+    FlushWithoutWaiting(block);
+    block.open.store(false);
+    ++block.generation;
+    CloseLine(block.lineState);
+}
+
+int16_t SetModemLine(int16_t port, int16_t on, int modemBit) {
+    PortBlock* block = nullptr;
+    const int16_t found = LookUpPort(port, block);
+    if (found != ComOk) return found;
+    if (!block->everOpened) return ComNeverOpened;
+    LockLines();
+    // The driver has no code for a failing line here; a dead line shows as a
+    // lost carrier at the next status reading.
+    if (block->open.load() && block->lineState.hasModemLines)
+        ioctl(block->lineState.readFd, on ? TIOCMBIS : TIOCMBIC, &modemBit);
+    UnlockLines();
+    return ComOk;
+}
+
+}  // namespace
+
+int16_t ComOpen(int16_t port, int16_t rateCode, int16_t parity, int16_t stopBits, int16_t dataBits) {
+    PortBlock* block = nullptr;
+    const int16_t found = LookUpPort(port, block);
+    if (found != ComOk) return found;
+    block->baseAddress = PortTable[port - 1].baseAddress;
+    block->line = PortTable[port - 1].line;
+    const int16_t settings = CheckSettings(rateCode, parity, stopBits, dataBits);
+    if (settings != ComOk) return settings;
+
+    std::string lineName = TakeNamedLine();
+    if (lineName.empty()) lineName = DefaultLineName(port);
+    if (!StartService()) return ComNoLine;
+    RegisterRestorerOnce();
+
+    LockLines();
+    if (block->open.load()) CloseOpenPort(*block);
+    if (!OpenLine(lineName, block->lineState)) {
+        UnlockLines();
+        return ComNoLine;
+    }
+    if (!SetLineRaw(block->lineState, rateCode, parity, stopBits, dataBits)) {
+        CloseLine(block->lineState);
+        UnlockLines();
+        return ComNoLine;
+    }
+    block->lineName = std::move(lineName);
+    block->everOpened = true;
+    block->receive.Reset();
+    block->transmit.Reset();
+    block->sentCount.store(0);
+    block->writeCalls.store(0);
+    block->keyTaken.store(false);
+    block->suspended.store(false);
+    block->hungUp.store(false);
+    block->streaming = false;
+    block->lastWriteNanos = 0;
+    block->lastModemReadNanos = 0;
+    block->modemStatus.store(StatusAtOpen(block->lineState));
+    ++block->generation;
+    block->open.store(true);
+    UnlockLines();
+    WakeService();
+    return ComOk;
+}
+
+int16_t ComSetCtsFlow(int16_t port, int16_t on) {
+    PortBlock* block = nullptr;
+    const int16_t found = LookUpPort(port, block);
+    if (found != ComOk) return found;
+    block->ctsFlow.store(on != 0);
+    WakeService();
+    return ComOk;
+}
+
+int16_t ComSetDtr(int16_t port, int16_t on) { return SetModemLine(port, on, TIOCM_DTR); }
+int16_t ComSetRts(int16_t port, int16_t on) { return SetModemLine(port, on, TIOCM_RTS); }
+
+int16_t ComSuspend(int16_t port) {
+    PortBlock* block = nullptr;
+    const int16_t found = OpenPort(port, block);
+    if (found != ComOk) return found;
+    LockLines();
+    block->suspended.store(true);
+    UnlockLines();
+    return ComOk;
+}
+
+int16_t ComResume(int16_t port) {
+    PortBlock* block = nullptr;
+    const int16_t found = OpenPort(port, block);
+    if (found != ComOk) return found;
+    block->suspended.store(false);
+    WakeService();
+    return ComOk;
+}
+
+int16_t ComRead(int16_t port, int16_t maxCount, std::string& text) {
+    text.clear();
+    PortBlock* block = nullptr;
+    const int16_t found = OpenPort(port, block);
+    if (found == ComNotOpen) return ComOk;
+    if (found != ComOk) return found;
+    text = block->receive.Take(std::min<int>(maxCount, MaxReadCount));
+    if (!text.empty()) block->keyTaken.store(true);
+    return ComOk;
+}
+
+int16_t ComWrite(int16_t port, std::string_view text) {
+    PortBlock* block = nullptr;
+    const int16_t found = OpenPort(port, block);
+    if (found != ComOk) return found;
+    if (text.empty()) return ComOk;
+    const int pendingBefore = block->transmit.Count();
+    if (!block->transmit.Put(text)) return ComNoRoom;
+    // The answer to a key (its echo) goes out at once from here, as the
+    // transmit kick does, instead of waiting for the thread to wake.
+    if (block->keyTaken.exchange(false) && pendingBefore == 0 && TryLockLines()) {
+        FlushWithoutWaiting(*block);
+        UnlockLines();
+    }
+    const int pendingNow = block->transmit.Count();
+    if (pendingNow > 0) NoteOutputQueued(pendingBefore, pendingNow);
+    return ComOk;
+}
+
+int16_t ComRxCount(int16_t port, int16_t& count) {
+    count = 0;
+    PortBlock* block = nullptr;
+    const int16_t found = OpenPort(port, block);
+    if (found != ComOk) return found;
+    count = static_cast<int16_t>(block->receive.Count());
+    return ComOk;
+}
+
+int16_t ComTxCounts(int16_t port, int16_t& sent, int16_t& pending) {
+    sent = pending = 0;
+    PortBlock* block = nullptr;
+    const int16_t found = OpenPort(port, block);
+    if (found != ComOk) return found;
+    // The sent count can pass 32767 between two readings; it saturates.
+    sent = static_cast<int16_t>(std::min(block->sentCount.exchange(0), 32767));
+    pending = static_cast<int16_t>(block->transmit.Count());
+    return ComOk;
+}
+
+int16_t ComModemStatus(int16_t port, std::array<int16_t, 8>& bits) {
+    bits.fill(0);
+    PortBlock* block = nullptr;
+    const int16_t found = OpenPort(port, block);
+    if (found != ComOk) return found;
+    const uint8_t status = block->modemStatus.load();
+    for (int bit = 0; bit < 8; ++bit) bits[bit] = (status >> bit) & 1;
+    return ComOk;
+}
+
+int16_t ComClose(int16_t port) {
+    PortBlock* block = nullptr;
+    const int16_t found = OpenPort(port, block);
+    if (found != ComOk) return found;
+    LockLines();
+    CloseOpenPort(*block);
+    UnlockLines();
+    return ComOk;
+}

@@ -1,0 +1,339 @@
+#include "driver/serial_driver.h"
+
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstdlib>
+
+#include <array>
+#include <string>
+
+#include "driver/serial_line.h"
+#include "driver/serial_ports.h"
+#include "driver/serial_test_line.h"
+#include "driver/wakeup.h"
+
+namespace {
+
+constexpr int16_t Port = 1;
+
+class SerialDriver : public ::testing::Test {
+protected:
+    void TearDown() override { DriverShutdown(); }
+
+    int16_t OpenOnPty(int16_t rateCode = 2400) {
+        ComUseLine(pty.path);
+        return ComOpen(Port, rateCode, 0, 1, 8);
+    }
+
+    int Carrier() {
+        std::array<int16_t, 8> bits{};
+        ComModemStatus(Port, bits);
+        return bits[7];
+    }
+
+    TestPty pty;
+};
+
+TEST_F(SerialDriver, ArgumentErrorsInTheirOrder) {
+    struct Case {
+        int16_t port, rate, parity, stopBits, dataBits, result;
+    };
+    const Case cases[] = {
+        {0, 2400, 0, 1, 8, -1},          {17, 2400, 0, 1, 8, -1},
+        {Port, static_cast<int16_t>(0x9600), 0, 1, 8, -2},  // 38400 not as -384
+        {Port, 28800, 0, 1, 8, -2}, {Port, 2400, 5, 3, 8, -3},
+        {Port, 2400, 0, 3, 9, -4},       {Port, 2400, 0, 1, 9, -5},
+        {Port, 2400, 0, 1, 4, -5},
+    };
+    const termios before = pty.Settings();
+    ComUseLine(pty.path);
+    for (const Case& c : cases)
+        EXPECT_EQ(ComOpen(c.port, c.rate, c.parity, c.stopBits, c.dataBits), c.result)
+            << c.port << " " << c.rate << " " << c.parity << " " << c.stopBits << " " << c.dataBits;
+    EXPECT_TRUE(SameSettings(before, pty.Settings())) << "argument errors change nothing at the line";
+}
+
+TEST_F(SerialDriver, OperationsOnAPortNotOpen) {
+    std::string text = "left";
+    int16_t count = 5, sent = 5, pending = 5;
+    std::array<int16_t, 8> bits{};
+    EXPECT_EQ(ComWrite(Port, "x"), -7);
+    EXPECT_EQ(ComRxCount(Port, count), -7);
+    EXPECT_EQ(ComTxCounts(Port, sent, pending), -7);
+    EXPECT_EQ(ComModemStatus(Port, bits), -7);
+    EXPECT_EQ(ComClose(Port), -7);
+    EXPECT_EQ(ComSuspend(Port), -7);
+    EXPECT_EQ(ComRead(Port, 10, text), 0);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(ComSetDtr(Port, 1), -13);
+    EXPECT_EQ(ComSetRts(Port, 0), -13);
+    EXPECT_EQ(ComSetPortAddress(Port, 0x2E8, 16), -14);
+    EXPECT_EQ(ComSetPortAddress(Port, 0x2E8, 5), 0);
+    EXPECT_EQ(PortTable[Port - 1].baseAddress, 0x2E8);
+    EXPECT_EQ(PortTable[Port - 1].line, 5);
+}
+
+TEST_F(SerialDriver, AMissingLineCannotBeOpened) {
+    ComUseLine("/dev/no-such-line");
+    EXPECT_EQ(ComOpen(Port, 2400, 0, 1, 8), -9);
+    ComUseLine("FD:999");
+    EXPECT_EQ(ComOpen(Port, 2400, 0, 1, 8), -9);
+}
+
+TEST_F(SerialDriver, TwoSlotsStayClaimed) {
+    int16_t count = 0;
+    ComUseLine(pty.path);
+    EXPECT_EQ(ComSetCtsFlow(3, 1), 0);  // claims a slot
+    ComUseLine(pty.path);
+    EXPECT_EQ(ComRxCount(4, count), -7);  // claims the other
+    ComUseLine(pty.path);
+    EXPECT_EQ(ComRxCount(5, count), -26);
+    ComUseLine(pty.path);
+    ASSERT_EQ(ComOpen(3, 2400, 0, 1, 8), 0);
+    ASSERT_EQ(ComClose(3), 0);
+    ComUseLine(pty.path);
+    EXPECT_EQ(ComRxCount(5, count), -26);  // closing freed nothing
+}
+
+TEST_F(SerialDriver, OpenSetsRawAndCloseGivesTheSettingsBack) {
+    const termios before = pty.Settings();
+    ASSERT_EQ(OpenOnPty(-576), 0);
+    const termios raw = pty.Settings();
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+    EXPECT_EQ(raw.c_cflag & HUPCL, 0u);
+    EXPECT_EQ(raw.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(cfgetospeed(&raw), static_cast<speed_t>(B57600));
+    EXPECT_EQ(ComClose(Port), 0);
+    EXPECT_TRUE(SameSettings(before, pty.Settings()));
+    EXPECT_EQ(ComClose(Port), -7);
+}
+
+// A pty keeps 8 bits without parity whatever it is told, so the framing is
+// checked on the settings the driver computes.
+TEST(SerialFraming, FollowsTheArguments) {
+    struct Case {
+        int16_t rate, parity, stopBits, dataBits;
+        tcflag_t framing;
+        speed_t speed;
+    };
+    const Case cases[] = {
+        {2400, 0, 1, 8, CS8, B2400},
+        {-384, 2, 1, 7, CS7 | PARENB, B38400},
+        {-1152, 1, 2, 5, CS5 | PARENB | PARODD | CSTOPB, B115200},
+        {300, 3, 1, 6, CS6 | PARENB | PARODD | CMSPAR, B300},
+        {-576, 4, 1, 8, CS8 | PARENB | CMSPAR, B57600},
+    };
+    termios found{};
+    found.c_cflag = CS8 | HUPCL | CRTSCTS | CREAD;
+    found.c_lflag = ICANON | ECHO | ISIG;
+    for (const Case& c : cases) {
+        const termios raw = RawSettings(found, c.rate, c.parity, c.stopBits, c.dataBits);
+        EXPECT_EQ(raw.c_cflag & (CSIZE | PARENB | PARODD | CMSPAR | CSTOPB), c.framing) << c.rate;
+        EXPECT_EQ(raw.c_cflag & (HUPCL | CRTSCTS), 0u);
+        EXPECT_NE(raw.c_cflag & CLOCAL, 0u);
+        EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
+        EXPECT_EQ(cfgetospeed(&raw), c.speed);
+        EXPECT_EQ(cfgetispeed(&raw), c.speed);
+    }
+}
+
+TEST_F(SerialDriver, TransmitRingIsAllOrNothing) {
+    ASSERT_EQ(OpenOnPty(), 0);
+    ASSERT_EQ(ComSuspend(Port), 0);  // the thread leaves the ring alone
+    EXPECT_EQ(ComWrite(Port, ""), 0);
+    EXPECT_EQ(ComWrite(Port, std::string(RingSize - 10, 'a')), 0);
+    EXPECT_EQ(ComWrite(Port, std::string(11, 'b')), -8);
+    int16_t sent = 0, pending = 0;
+    ComTxCounts(Port, sent, pending);
+    EXPECT_EQ(pending, RingSize - 10);
+    EXPECT_EQ(ComWrite(Port, std::string(10, 'c')), 0);
+    ComTxCounts(Port, sent, pending);
+    EXPECT_EQ(pending, RingSize);
+    EXPECT_EQ(ComWrite(Port, "d"), -8);
+
+    ASSERT_EQ(ComResume(Port), 0);
+    const std::string got = pty.ReadFromLine(RingSize);
+    EXPECT_EQ(got, std::string(RingSize - 10, 'a') + std::string(10, 'c'));
+    ASSERT_TRUE(Eventually([] {
+        int16_t s = 0, p = 0;
+        ComTxCounts(Port, s, p);
+        return p == 0;
+    }));
+}
+
+TEST_F(SerialDriver, SentCountIsResetByEachReading) {
+    ASSERT_EQ(OpenOnPty(), 0);
+    ASSERT_EQ(ComWrite(Port, "hello"), 0);
+    EXPECT_EQ(pty.ReadFromLine(5), "hello");
+    int total = 0;
+    ASSERT_TRUE(Eventually([&] {
+        int16_t sent = 0, pending = 0;
+        ComTxCounts(Port, sent, pending);
+        total += sent;
+        return total == 5;
+    }));
+    int16_t sent = 0, pending = 0;
+    ComTxCounts(Port, sent, pending);
+    EXPECT_EQ(sent, 0);
+}
+
+TEST_F(SerialDriver, SingleCharactersGoOutInBulk) {
+    ASSERT_EQ(OpenOnPty(), 0);
+    std::string expected;
+    for (int i = 0; i < 20000; ++i) {
+        const char c = static_cast<char>('a' + i % 26);
+        while (ComWrite(Port, std::string_view(&c, 1)) == -8) std::this_thread::yield();
+        expected += c;
+    }
+    EXPECT_EQ(pty.ReadFromLine(expected.size()), expected);
+    const int calls = PortBlocks[PortTable[Port - 1].slot].writeCalls.load();
+    EXPECT_LT(calls, 20000 / 16) << "write calls for 20000 single characters";
+}
+
+TEST_F(SerialDriver, ReceivedBytesInOrderAndReadsOfAtMost1024) {
+    ASSERT_EQ(OpenOnPty(), 0);
+    std::string sent;
+    for (int i = 0; i < 3000; ++i) sent += static_cast<char>('A' + i % 23);
+    pty.SendToLine(sent);
+    int16_t count = 0;
+    ASSERT_TRUE(Eventually([&] {
+        ComRxCount(Port, count);
+        return count == 3000;
+    }));
+    std::string text, got;
+    ASSERT_EQ(ComRead(Port, 2000, text), 0);
+    EXPECT_EQ(text.size(), 1024u);
+    got += text;
+    ComRead(Port, 1, text);
+    EXPECT_EQ(text.size(), 1u);
+    got += text;
+    while (ComRead(Port, 1024, text) == 0 && !text.empty()) got += text;
+    EXPECT_EQ(got, sent);
+}
+
+TEST_F(SerialDriver, ReceiveRingKeepsTheFirst8192) {
+    ASSERT_EQ(OpenOnPty(), 0);
+    std::string sent;
+    for (int i = 0; i < RingSize + 500; ++i) sent += static_cast<char>('a' + i % 26);
+    pty.SendToLine(sent);
+    pty.SendToLine("Z");
+    // The pty hands bytes on to the line a moment after they were written:
+    // the line must stay empty for a while before all of them were taken.
+    const auto lineDrained = [&] {
+        int16_t count = 0;
+        int queuedAtLine = -1;
+        ComRxCount(Port, count);
+        return count == RingSize && ioctl(pty.slave, TIOCINQ, &queuedAtLine) == 0 && queuedAtLine == 0;
+    };
+    for (int settled = 0; settled < 5; ++settled) {
+        ASSERT_TRUE(Eventually(lineDrained));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::string got, text;
+    while (ComRead(Port, 1024, text) == 0 && !text.empty()) got += text;
+    EXPECT_EQ(got, sent.substr(0, RingSize));
+    // What came while the ring was full is gone; the line goes on afterwards.
+    pty.SendToLine("Y");
+    ASSERT_TRUE(Eventually([&] {
+        ComRead(Port, 10, text);
+        return !text.empty();
+    }));
+    EXPECT_EQ(text, "Y");
+}
+
+TEST_F(SerialDriver, CarrierGoesWhenThePtyCloses) {
+    ASSERT_EQ(OpenOnPty(), 0);
+    EXPECT_EQ(Carrier(), 1);
+    std::array<int16_t, 8> bits{};
+    ComModemStatus(Port, bits);
+    EXPECT_EQ(bits[4], 1);  // CTS
+    EXPECT_EQ(bits[5], 1);  // DSR
+    DrainWakeup();
+    pty.HangUp();
+    ASSERT_TRUE(Eventually([&] { return Carrier() == 0; }));
+    pollfd wake{WakeupFd(), POLLIN, 0};
+    EXPECT_EQ(poll(&wake, 1, 0), 1) << "a waiting foreground is woken";
+    EXPECT_EQ(ComWrite(Port, "after"), 0);  // a dead line never blocks nor crashes
+}
+
+TEST_F(SerialDriver, CarrierGoesWhenTheSocketCloses) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    const int flagsBefore = fcntl(pair[0], F_GETFL);
+    ComUseLine("fd:" + std::to_string(pair[0]));
+    ASSERT_EQ(ComOpen(Port, 2400, 0, 1, 8), 0);
+    EXPECT_NE(fcntl(pair[0], F_GETFD) & FD_CLOEXEC, 0);
+    ASSERT_EQ(ComWrite(Port, "hi"), 0);
+    char got[2] = {};
+    ASSERT_EQ(read(pair[1], got, 2), 2);
+    EXPECT_EQ(std::string(got, 2), "hi");
+    EXPECT_EQ(Carrier(), 1);
+    close(pair[1]);
+    ASSERT_TRUE(Eventually([&] { return Carrier() == 0; }));
+    ASSERT_EQ(ComClose(Port), 0);
+    EXPECT_EQ(fcntl(pair[0], F_GETFL), flagsBefore);
+    EXPECT_NE(fcntl(pair[0], F_GETFD), -1) << "an inherited descriptor stays open";
+    close(pair[0]);
+}
+
+TEST_F(SerialDriver, WritingToABrokenSocketIsALostCarrier) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    ComUseLine("FD:" + std::to_string(pair[0]));
+    ASSERT_EQ(ComOpen(Port, 2400, 0, 1, 8), 0);
+    shutdown(pair[1], SHUT_RD);
+    ASSERT_EQ(ComWrite(Port, "nobody reads this"), 0);
+    ASSERT_TRUE(Eventually([&] { return Carrier() == 0; }));
+    close(pair[1]);
+    ComClose(Port);
+    close(pair[0]);
+}
+
+TEST_F(SerialDriver, SuspendedLineIsLeftAlone) {
+    ASSERT_EQ(OpenOnPty(), 0);
+    ASSERT_EQ(ComSuspend(Port), 0);
+    pty.SendToLine("key");
+    ASSERT_EQ(ComWrite(Port, "out"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    int16_t count = 0;
+    ComRxCount(Port, count);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(pty.ReadFromLine(0), "");
+    ASSERT_EQ(ComResume(Port), 0);
+    EXPECT_EQ(pty.ReadFromLine(3), "out");
+    ASSERT_TRUE(Eventually([&] {
+        ComRxCount(Port, count);
+        return count == 3;
+    }));
+}
+
+// The program-end restorer, in a child that ends without closing the port.
+TEST_F(SerialDriver, ProgramEndGivesTheSettingsBack) {
+    const termios before = pty.Settings();
+    for (const bool bySignal : {false, true}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ComUseLine(pty.path);
+            if (ComOpen(Port, 9600, 0, 1, 8) != 0) _exit(3);
+            if (SameSettings(before, pty.Settings())) _exit(4);
+            if (bySignal) raise(SIGINT);
+            std::exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (bySignal) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        EXPECT_TRUE(SameSettings(before, pty.Settings())) << (bySignal ? "signal" : "exit");
+    }
+}
+
+}  // namespace

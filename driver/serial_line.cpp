@@ -1,0 +1,172 @@
+#include "driver/serial_line.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <strings.h>
+
+#include "driver/serial_rates.h"
+
+namespace {
+
+bool IsStdio(std::string_view spec) {
+    return spec.size() == 5 && strncasecmp(spec.data(), "STDIO", 5) == 0;
+}
+
+// "FD:n" gives n; anything else -1.
+int InheritedDescriptor(std::string_view spec) {
+    if (spec.size() < 4 || strncasecmp(spec.data(), "FD:", 3) != 0) return -1;
+    int fd = -1;
+    const char* end = spec.data() + spec.size();
+    const auto [stop, error] = std::from_chars(spec.data() + 3, end, fd);
+    if (error != std::errc() || stop != end || fd < 0) return -1;
+    return fd;
+}
+
+bool DescriptorOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
+
+bool Save(int fd, SavedDescriptor& saved) {
+    saved.fd = fd;
+    saved.statusFlags = fcntl(fd, F_GETFL);
+    if (saved.statusFlags == -1) return false;
+    saved.isTerminal = tcgetattr(fd, &saved.settings) == 0;
+    return true;
+}
+
+bool MakeNonBlocking(const SavedDescriptor& saved) {
+    return fcntl(saved.fd, F_SETFL, saved.statusFlags | O_NONBLOCK) == 0;
+}
+
+bool KeepFromChildren(int fd) {
+    const int flags = fcntl(fd, F_GETFD);
+    return flags != -1 && fcntl(fd, F_SETFD, flags | FD_CLOEXEC) == 0;
+}
+
+bool OpenDescriptors(std::string_view spec, LineState& line) {
+    line.ownsDescriptor = false;
+    if (IsStdio(spec)) {
+        line.readFd = STDIN_FILENO;
+        line.writeFd = STDOUT_FILENO;
+    } else if (const int fd = InheritedDescriptor(spec); fd >= 0) {
+        line.readFd = line.writeFd = fd;
+    } else {
+        const std::string path(spec);
+        const int device = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (device < 0) return false;
+        line.readFd = line.writeFd = device;
+        line.ownsDescriptor = true;
+        return true;
+    }
+    return DescriptorOpen(line.readFd) && DescriptorOpen(line.writeFd) && KeepFromChildren(line.readFd) &&
+           KeepFromChildren(line.writeFd);
+}
+
+tcflag_t CharacterSize(int16_t dataBits) {
+    switch (dataBits) {
+        case 5: return CS5;
+        case 6: return CS6;
+        case 7: return CS7;
+        default: return CS8;
+    }
+}
+
+tcflag_t ParityFlags(int16_t parity) {
+    switch (parity) {
+        case 1: return PARENB | PARODD;
+        case 2: return PARENB;
+        case 3: return PARENB | CMSPAR | PARODD;
+        case 4: return PARENB | CMSPAR;
+        default: return 0;
+    }
+}
+
+void CloseAndForget(LineState& line) {
+    if (line.ownsDescriptor) close(line.readFd);
+    line.readFd = line.writeFd = -1;
+    line.ownsDescriptor = false;
+}
+
+}  // namespace
+
+std::string DefaultLineName(int port) { return "/dev/ttyS" + std::to_string(port - 1); }
+
+bool LineAvailable(std::string_view spec) {
+    if (IsStdio(spec)) return DescriptorOpen(STDIN_FILENO) && DescriptorOpen(STDOUT_FILENO);
+    if (const int fd = InheritedDescriptor(spec); fd >= 0) return DescriptorOpen(fd);
+    // Opening a device only to look at it could hang up a modem line on
+    // close, so the probe asks whether it is there and may be used.
+    const std::string path(spec);
+    return access(path.c_str(), R_OK | W_OK) == 0;
+}
+
+bool OpenLine(std::string_view spec, LineState& line) {
+    line.restorePending.store(false);
+    if (!OpenDescriptors(spec, line)) {
+        CloseAndForget(line);
+        return false;
+    }
+    const bool separate = line.writeFd != line.readFd;
+    line.saved[1] = SavedDescriptor{};
+    // Everything is saved before anything changes: fd 0 and 1 may be one terminal.
+    if (!Save(line.readFd, line.saved[0]) || (separate && !Save(line.writeFd, line.saved[1]))) {
+        CloseAndForget(line);
+        return false;
+    }
+    line.hasModemLines = line.saved[0].isTerminal && ioctl(line.readFd, TIOCMGET, &line.savedModemLines) == 0;
+    line.restorePending.store(true);
+    if (!MakeNonBlocking(line.saved[0]) || (separate && !MakeNonBlocking(line.saved[1]))) {
+        CloseLine(line);
+        return false;
+    }
+    return true;
+}
+
+termios RawSettings(const termios& found, int16_t rateCode, int16_t parity, int16_t stopBits, int16_t dataBits) {
+    termios raw = found;
+    raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
+    raw.c_oflag &= ~OPOST;
+    raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    // The door does CTS flow itself and never lowers RTS; closing must not hang up.
+    raw.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | HUPCL);
+    raw.c_cflag |= CharacterSize(dataBits) | ParityFlags(parity) | (stopBits == 2 ? CSTOPB : 0) | CREAD | CLOCAL;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    const speed_t speed = RateSpeed(rateCode);
+    cfsetispeed(&raw, speed);
+    cfsetospeed(&raw, speed);
+    return raw;
+}
+
+bool SetLineRaw(const LineState& line, int16_t rateCode, int16_t parity, int16_t stopBits, int16_t dataBits) {
+    for (const SavedDescriptor& saved : line.saved) {
+        if (saved.fd < 0 || !saved.isTerminal) continue;
+        const termios raw = RawSettings(saved.settings, rateCode, parity, stopBits, dataBits);
+        if (tcsetattr(saved.fd, TCSANOW, &raw) != 0) return false;
+    }
+    return true;
+}
+
+void RestoreLine(LineState& line) {
+    if (!line.restorePending.exchange(false)) return;
+    for (const SavedDescriptor& saved : line.saved) {
+        if (saved.fd < 0) continue;
+        if (saved.isTerminal) {
+            termios settings = saved.settings;
+            // A modem line's last close with HUPCL would drop DTR and hang
+            // up the caller the board still has on the line.
+            if (line.hasModemLines) settings.c_cflag &= ~HUPCL;
+            tcsetattr(saved.fd, TCSANOW, &settings);
+        }
+        fcntl(saved.fd, F_SETFL, saved.statusFlags);
+    }
+    if (line.hasModemLines) ioctl(line.readFd, TIOCMSET, &line.savedModemLines);
+}
+
+void CloseLine(LineState& line) {
+    RestoreLine(line);
+    CloseAndForget(line);
+    line.saved[0] = line.saved[1] = SavedDescriptor{};
+}

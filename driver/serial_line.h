@@ -1,0 +1,45 @@
+#pragma once
+#include <termios.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The Linux line behind a port: a terminal device, standard input and output,
+// or an inherited descriptor (socket, pipe or terminal).
+
+// Settings of one descriptor as found at open, given back at close.
+struct SavedDescriptor {
+    int fd = -1;
+    bool isTerminal = false;
+    termios settings{};
+    int statusFlags = 0;
+};
+
+struct LineState {
+    int readFd = -1;
+    int writeFd = -1;
+    bool ownsDescriptor = false;  // opened here, so closed here
+    bool hasModemLines = false;
+    int savedModemLines = 0;
+    SavedDescriptor saved[2];
+    // Set once the settings above are complete; the program-end restorer
+    // reads nothing else.
+    std::atomic<bool> restorePending{false};
+};
+
+// The line of port n when no other is named.
+std::string DefaultLineName(int port);
+// Whether the line could be opened at all (the driver's "no UART" probe).
+bool LineAvailable(std::string_view spec);
+// Opens the line, saves its settings and makes it non-blocking.
+bool OpenLine(std::string_view spec, LineState& line);
+// The raw settings for a terminal found with these settings.
+termios RawSettings(const termios& found, int16_t rateCode, int16_t parity, int16_t stopBits, int16_t dataBits);
+// Raw mode at the rate and framing given (terminals only; others ignore it).
+bool SetLineRaw(const LineState& line, int16_t rateCode, int16_t parity, int16_t stopBits, int16_t dataBits);
+// Gives the settings back. Async-signal-safe; never hangs up a modem line.
+void RestoreLine(LineState& line);
+// RestoreLine, then closes what was opened here.
+void CloseLine(LineState& line);

@@ -1,0 +1,284 @@
+#include "driver/serial_service.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/uio.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+
+#include "driver/serial_modem.h"
+#include "driver/wakeup.h"
+
+namespace {
+
+// Devices with modem lines are read this often (the door relies on a carrier
+// bit at most about 110 ms old).
+constexpr int64_t ModemReadNanos = 50'000'000;
+// While the door streams output, the thread lets it gather up to this long,
+// or up to GatherBytes, so that single characters become large writes. A
+// write after a quiet spell (an echo) goes out at once.
+constexpr int64_t GatherNanos = 1'000'000;
+constexpr int GatherBytes = 2048;
+constexpr int DiscardSize = 1024;
+
+pthread_mutex_t linesLock = PTHREAD_MUTEX_INITIALIZER;
+int kickFd = -1;
+int roomFd = -1;
+std::atomic<bool> serviceSleeping{false};
+std::atomic<bool> roomWanted{false};
+
+int64_t NowNanos() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+void Signal(int fd) {
+    const uint64_t one = 1;
+    // A full counter already means "pending".
+    [[maybe_unused]] ssize_t written = write(fd, &one, sizeof one);
+}
+
+void Drain(int fd) {
+    uint64_t count = 0;
+    [[maybe_unused]] ssize_t got = read(fd, &count, sizeof count);
+}
+
+void WakeRoomWaiter() {
+    if (roomWanted.load()) Signal(roomFd);
+}
+
+bool Serviceable(const PortBlock& block) {
+    return block.open.load() && !block.suspended.load() && !block.hungUp.load();
+}
+
+void HangUp(PortBlock& block) {
+    if (block.hungUp.exchange(true)) return;
+    block.modemStatus.store(HungUpStatus(block.modemStatus.load()));
+    SignalWakeup();
+    Signal(roomFd);
+}
+
+bool IsHangUpError(int error) { return error == EIO || error == EPIPE || error == ECONNRESET || error == ENXIO; }
+
+void Receive(PortBlock& block, bool lineHungUp) {
+    static char discard[DiscardSize];
+    for (;;) {
+        iovec pieces[2];
+        ssize_t got;
+        if (block.receive.FreeSpace(pieces) > 0) {
+            got = readv(block.lineState.readFd, pieces, pieces[1].iov_len > 0 ? 2 : 1);
+            if (got > 0) block.receive.Commit(static_cast<int>(got));
+        } else {
+            // The ring is full: what the line brings now is lost.
+            got = read(block.lineState.readFd, discard, sizeof discard);
+        }
+        if (got > 0) {
+            SignalWakeup();
+            continue;
+        }
+        if (got == 0 || IsHangUpError(errno) || lineHungUp) HangUp(block);
+        return;
+    }
+}
+
+void Send(PortBlock& block, int64_t now) {
+    while (block.transmit.Count() > 0 && !OutputHeld(block.ctsFlow.load(), block.modemStatus.load())) {
+        iovec pieces[2];
+        block.transmit.Waiting(pieces);
+        const ssize_t sent = writev(block.lineState.writeFd, pieces, pieces[1].iov_len > 0 ? 2 : 1);
+        block.writeCalls.fetch_add(1);
+        if (sent < 0) {
+            if (IsHangUpError(errno)) HangUp(block);
+            return;
+        }
+        block.transmit.Consume(static_cast<int>(sent));
+        block.sentCount.fetch_add(static_cast<int>(sent));
+        block.lastWriteNanos = now;
+        block.streaming = block.transmit.Count() > 0;
+        WakeRoomWaiter();
+        if (block.streaming) return;  // let more gather first
+    }
+}
+
+void ReadModemLines(PortBlock& block, int64_t now) {
+    if (!block.lineState.hasModemLines || now - block.lastModemReadNanos < ModemReadNanos) return;
+    block.lastModemReadNanos = now;
+    int bits = 0;
+    if (ioctl(block.lineState.readFd, TIOCMGET, &bits) != 0) {
+        if (IsHangUpError(errno)) HangUp(block);
+        return;
+    }
+    const uint8_t before = block.modemStatus.load();
+    const uint8_t after = NextModemStatus(before, LinesFromDevice(bits));
+    block.modemStatus.store(after);
+    if ((before & DcdBit) && !(after & DcdBit)) {
+        SignalWakeup();
+        Signal(roomFd);
+    }
+}
+
+// Whether the thread should write now, or how long output may still gather.
+bool WriteWanted(const PortBlock& block, int64_t now, int64_t& waitNanos) {
+    const int pending = block.transmit.Count();
+    if (pending == 0 || OutputHeld(block.ctsFlow.load(), block.modemStatus.load())) return false;
+    if (!block.streaming || pending >= GatherBytes) return true;
+    const int64_t left = block.lastWriteNanos + GatherNanos - now;
+    if (left <= 0) return true;
+    if (left < waitNanos) waitNanos = left;
+    return false;
+}
+
+struct Watch {
+    PortBlock* block;
+    unsigned generation;
+    bool forRead;
+};
+
+constexpr int MaxWatches = 1 + 2 * SlotCount;
+
+// Builds the poll set; returns the poll timeout in milliseconds (-1: none).
+int BuildPollSet(pollfd* fds, Watch* watches, int& count) {
+    const int64_t now = NowNanos();
+    int64_t waitNanos = INT64_MAX;
+    count = 0;
+    fds[count] = {kickFd, POLLIN, 0};
+    watches[count++] = {nullptr, 0, false};
+    for (PortBlock& block : PortBlocks) {
+        if (!Serviceable(block)) continue;
+        if (block.lineState.hasModemLines) waitNanos = std::min(waitNanos, ModemReadNanos);
+        const bool write = WriteWanted(block, now, waitNanos);
+        const int readFd = block.lineState.readFd;
+        const int writeFd = block.lineState.writeFd;
+        fds[count] = {readFd, static_cast<short>(POLLIN | (write && writeFd == readFd ? POLLOUT : 0)), 0};
+        watches[count++] = {&block, block.generation, true};
+        if (write && writeFd != readFd) {
+            fds[count] = {writeFd, POLLOUT, 0};
+            watches[count++] = {&block, block.generation, false};
+        }
+    }
+    if (waitNanos == INT64_MAX) return -1;
+    return static_cast<int>((waitNanos + 999'999) / 1'000'000);
+}
+
+void ServiceEvents(const pollfd* fds, const Watch* watches, int count) {
+    const int64_t now = NowNanos();
+    for (int i = 1; i < count; ++i) {
+        PortBlock& block = *watches[i].block;
+        if (watches[i].generation != block.generation || !Serviceable(block)) continue;
+        const short events = fds[i].revents;
+        const bool lineHungUp = (events & (POLLHUP | POLLERR)) != 0;
+        if (watches[i].forRead && (events & (POLLIN | POLLHUP | POLLERR))) Receive(block, lineHungUp);
+        if (!watches[i].forRead && lineHungUp) HangUp(block);
+        if (Serviceable(block) && (events & POLLOUT)) Send(block, now);
+    }
+    for (PortBlock& block : PortBlocks) {
+        if (!Serviceable(block)) continue;
+        ReadModemLines(block, now);
+        int64_t unused = INT64_MAX;
+        // Output whose gathering time is over goes out without another poll.
+        if (block.streaming && WriteWanted(block, now, unused)) Send(block, now);
+    }
+}
+
+bool AnyOutputPending() {
+    for (const PortBlock& block : PortBlocks)
+        if (Serviceable(block) && block.transmit.Count() > 0) return true;
+    return false;
+}
+
+void* ServiceLoop(void*) {
+    pollfd fds[MaxWatches];
+    Watch watches[MaxWatches];
+    for (;;) {
+        pthread_mutex_lock(&linesLock);
+        int count = 0;
+        int timeout = BuildPollSet(fds, watches, count);
+        // With output pending, POLLOUT or the gathering time brings the
+        // thread back. Without, whoever queues output from the moment the
+        // thread says it sleeps wakes it; output queued just before is
+        // caught by the look that follows.
+        const bool sleeping = !AnyOutputPending();
+        pthread_mutex_unlock(&linesLock);
+        if (sleeping) {
+            serviceSleeping.store(true);
+            if (AnyOutputPending()) timeout = 0;
+        }
+        const int ready = poll(fds, static_cast<nfds_t>(count), timeout);
+        serviceSleeping.store(false);
+        if (ready < 0) continue;  // EINTR; nothing else can fail with a valid set
+        if (fds[0].revents & POLLIN) Drain(kickFd);
+        pthread_mutex_lock(&linesLock);
+        ServiceEvents(fds, watches, count);
+        pthread_mutex_unlock(&linesLock);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool StartService() {
+    static bool started = false;
+    if (started) return true;
+    kickFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    roomFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (kickFd < 0 || roomFd < 0) return false;
+    // Signals are the main thread's business (program_end).
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    pthread_t thread;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    const int failed = pthread_create(&thread, &attributes, ServiceLoop, nullptr);
+    pthread_attr_destroy(&attributes);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    started = failed == 0;
+    return started;
+}
+
+void LockLines() { pthread_mutex_lock(&linesLock); }
+bool TryLockLines() { return pthread_mutex_trylock(&linesLock) == 0; }
+void UnlockLines() { pthread_mutex_unlock(&linesLock); }
+
+void NoteOutputQueued(int pendingBefore, int pendingNow) {
+    if (serviceSleeping.load() && serviceSleeping.exchange(false)) {
+        Signal(kickFd);
+        return;
+    }
+    // Enough has gathered: the thread need not wait out its gathering time.
+    if (pendingBefore < GatherBytes && pendingNow >= GatherBytes) Signal(kickFd);
+}
+
+void WakeService() {
+    if (kickFd >= 0) Signal(kickFd);
+}
+
+void FlushWithoutWaiting(PortBlock& block) {
+    if (!Serviceable(block) || OutputHeld(block.ctsFlow.load(), block.modemStatus.load())) return;
+    iovec pieces[2];
+    if (block.transmit.Waiting(pieces) == 0) return;
+    const ssize_t sent = writev(block.lineState.writeFd, pieces, pieces[1].iov_len > 0 ? 2 : 1);
+    block.writeCalls.fetch_add(1);
+    if (sent <= 0) return;
+    block.transmit.Consume(static_cast<int>(sent));
+    block.sentCount.fetch_add(static_cast<int>(sent));
+    block.lastWriteNanos = NowNanos();
+}
+
+void WaitForTransmitRoom(int maxMilliseconds) {
+    if (roomFd < 0) return;
+    roomWanted.store(true);
+    pollfd room{roomFd, POLLIN, 0};
+    if (poll(&room, 1, maxMilliseconds) > 0) Drain(roomFd);
+    roomWanted.store(false);
+}

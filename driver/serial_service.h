@@ -1,0 +1,22 @@
+#pragma once
+#include "driver/serial_ports.h"
+
+// The background service thread: it stands in for the UART's interrupt and
+// the timer tick. Started by the first open, it runs until the program ends.
+
+bool StartService();
+// Serialises changes to the lines (open, close, suspend) with the thread.
+void LockLines();
+// Takes the lock only when it is free at once.
+bool TryLockLines();
+void UnlockLines();
+// After new output is queued: wakes the thread if it sleeps, or if enough
+// output has gathered.
+void NoteOutputQueued(int pendingBefore, int pendingNow);
+// After a line was opened, resumed or changed: the thread looks again.
+void WakeService();
+// Writes what the line takes at once, without waiting (called under LockLines()).
+void FlushWithoutWaiting(PortBlock& block);
+// The foreground waits up to maxMilliseconds for the transmit ring to drain
+// some, or for the line to hang up.
+void WaitForTransmitRoom(int maxMilliseconds);

@@ -1,0 +1,48 @@
+#include "driver/video_memory.h"
+
+#include <array>
+
+#include "driver/console.h"
+#include "driver/local_terminal_hooks.h"
+
+namespace {
+
+// A freshly cleared PC text screen: blanks in light grey on black.
+std::array<uint8_t, VideoPageSize * VideoPageCount> MakeClearedPages() {
+    std::array<uint8_t, VideoPageSize * VideoPageCount> pages{};
+    for (size_t i = 0; i < pages.size(); i += 2) {
+        pages[i] = ' ';
+        pages[i + 1] = 0x07;
+    }
+    return pages;
+}
+
+std::array<uint8_t, VideoPageSize * VideoPageCount> pages = MakeClearedPages();
+HardwareCursor cursor;
+
+}  // namespace
+
+uint8_t* VideoPage(int page) { return pages.data() + page * VideoPageSize; }
+
+uint8_t* VideoMemory() {
+    LocalTerminalStartOnce();
+    return VideoPage(0);
+}
+
+void VideoMemoryChanged() {
+    LocalTerminalStartOnce();
+    LocalTerminalScreenChanged();
+}
+
+HardwareCursor LocalHardwareCursor() { return cursor; }
+
+void MoveHardwareCursor(int row, int column) {
+    cursor.row = row;
+    cursor.column = column;
+}
+
+void ShowLocalCursor(bool visible) {
+    LocalTerminalStartOnce();
+    cursor.visible = visible;
+    LocalTerminalScreenChanged();
+}

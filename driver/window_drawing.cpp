@@ -1,0 +1,87 @@
+#include <algorithm>
+#include <cstring>
+
+#include "driver/console_window.h"
+#include "driver/video_memory.h"
+
+namespace {
+
+constexpr int ScreenColumnsMax = 80;
+
+uint8_t* Cell(const ConsoleWindow& window, int row, int column) {
+    return VideoPage(window.page) + 2 * (row * window.columns + column);
+}
+
+void ScrollUp(ConsoleWindow& window) {
+    const int width = window.right - window.left + 1;
+    for (int row = window.top; row < window.bottom; ++row) {
+        std::memmove(Cell(window, row, window.left), Cell(window, row + 1, window.left), 2 * width);
+    }
+    BlankCells(window, window.bottom, window.left, window.right);
+}
+
+void NextLine(ConsoleWindow& window) {
+    window.cursorColumn = window.left;
+    LineFeed(window);
+}
+
+// Moves the word being written at the right edge to the start of the next
+// line; false when the line holds no blank to break at.
+bool WrapWord(ConsoleWindow& window) {
+    int blank = window.right;
+    while (blank >= window.left && Cell(window, window.cursorRow, blank)[0] != ' ') --blank;
+    if (blank < window.left) return false;
+    const int count = window.right - blank;
+    uint8_t word[2 * ScreenColumnsMax];
+    std::memcpy(word, Cell(window, window.cursorRow, blank + 1), 2 * count);
+    BlankCells(window, window.cursorRow, blank + 1, window.right);
+    NextLine(window);
+    std::memcpy(Cell(window, window.cursorRow, window.left), word, 2 * count);
+    window.cursorColumn = window.left + count;
+    return true;
+}
+
+}  // namespace
+
+void BlankCells(ConsoleWindow& window, int row, int fromColumn, int toColumn) {
+    for (int column = fromColumn; column <= toColumn; ++column) {
+        uint8_t* cell = Cell(window, row, column);
+        cell[0] = ' ';
+        cell[1] = window.attribute;
+    }
+}
+
+void LineFeed(ConsoleWindow& window) {
+    if (window.cursorRow >= window.bottom) {
+        window.cursorRow = window.bottom;
+        ScrollUp(window);
+    } else {
+        ++window.cursorRow;
+    }
+}
+
+void ClearWindow(ConsoleWindow& window) {
+    for (int row = window.top; row <= window.bottom; ++row) {
+        BlankCells(window, row, window.left, window.right);
+    }
+    window.cursorRow = window.top;
+    window.cursorColumn = window.left;
+}
+
+void StoreCharacter(ConsoleWindow& window, uint8_t character) {
+    uint8_t* cell = Cell(window, window.cursorRow, window.cursorColumn);
+    cell[0] = character;
+    cell[1] = window.attribute;
+    if (++window.cursorColumn <= window.right) return;
+    if (window.wordWrap && character != ' ' && window.right > window.left && WrapWord(window)) return;
+    NextLine(window);
+}
+
+void LimitCursor(ConsoleWindow& window) {
+    window.cursorRow = std::clamp(window.cursorRow, window.top, window.bottom);
+    window.cursorColumn = std::clamp(window.cursorColumn, window.left, window.right);
+}
+
+void PlaceHardwareCursor(const ConsoleWindow& window) {
+    if (window.page == 0) MoveHardwareCursor(window.cursorRow, window.cursorColumn);
+}

@@ -1,0 +1,129 @@
+#include "export/export_screen.h"
+
+#include <string>
+
+#include "driver/cp437.h"
+
+namespace {
+
+constexpr int ReadingRow = 4;
+constexpr int LeftOutRow = 5;
+constexpr int WritingRow = 6;
+constexpr int DoneRow = 8;
+
+constexpr std::string_view UsageLines[] = {
+    "",
+    "Usage:  TARVDUMP <type>",
+    "",
+    "Where <type> is one of the following:",
+    "ASCII - Ascii file of BBS Listings",
+    "ANSI  - Ansi file of BBS Listings",
+    "MAX   - Maximus CBCS .BBS formst of BBS listings.",
+    "",
+    "",
+    "",
+    "",
+};
+
+// SGR foreground for a PC colour: the PC orders blue and red the other way round.
+int SgrForeground(int pc_colour) {
+    static constexpr int ansi_of_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const int base = ansi_of_pc[pc_colour & 7];
+    return (pc_colour & 8 ? 90 : 30) + base;
+}
+
+}  // namespace
+
+ExportScreen::ExportScreen(std::FILE* out, std::FILE* err, bool terminal)
+    : out_(out), err_(err), terminal_(terminal) {}
+
+void ExportScreen::At(int row) {
+    if (terminal_) std::fprintf(out_, "\x1B[%d;1H", row);
+}
+
+void ExportScreen::Colour(int pc_colour) {
+    if (terminal_) std::fprintf(out_, "\x1B[0;%d;40m", SgrForeground(pc_colour));
+}
+
+void ExportScreen::Line(std::string_view text) {
+    std::string shown;
+    for (char c : text) AppendCp437AsUtf8(shown, static_cast<unsigned char>(c));
+    shown += '\n';  // the terminal driver adds the CR
+    std::fputs(shown.c_str(), out_);
+}
+
+void ExportScreen::FlushPending() {
+    if (pending_.empty()) return;
+    Line(pending_);
+    pending_.clear();
+}
+
+void ExportScreen::ShowTitles() {
+    if (terminal_) std::fputs("\x1B[0;40m\x1B[2J\x1B[H", out_);
+    Colour(15);
+    Line("Tarvdump Version 1.02");
+    Colour(14);
+    Line("Tarvell Display Screens in Ascii, Ansi, and Maximus CBCS .BBS format.");
+}
+
+void ExportScreen::ShowReading(int32_t record) {
+    const std::string text = "Reading " + std::to_string(record) + " BBS Records";
+    if (!terminal_) {
+        pending_ = text;
+        return;
+    }
+    At(ReadingRow);
+    Colour(11);
+    Line(text);
+}
+
+void ExportScreen::ShowLeftOut(int32_t left_out, int32_t kept) {
+    FlushPending();
+    At(LeftOutRow);
+    Colour(12);
+    Line("Left out " + std::to_string(left_out) + " BBS Records: only the first " + std::to_string(kept) +
+         " are written");
+}
+
+void ExportScreen::ShowWriting(int32_t total, std::string_view progress_text) {
+    const std::string text = "Writing " + std::to_string(total) + " " + std::string(progress_text);
+    if (!terminal_) {
+        if (pending_ != text) FlushPending();  // the reading line; repeats of this one stay pending
+        pending_ = text;
+        return;
+    }
+    At(WritingRow);
+    Colour(11);
+    Line(text);
+}
+
+void ExportScreen::ShowDone() {
+    FlushPending();
+    At(DoneRow);
+    Colour(11);
+    Line("Done....");
+}
+
+void ExportScreen::ShowUsage() {
+    FlushPending();
+    Colour(11);
+    for (std::string_view line : UsageLines) Line(line);
+    Colour(7);
+}
+
+void ExportScreen::ShowError(std::string_view message) {
+    FlushPending();
+    if (!terminal_) {
+        std::fflush(out_);
+        std::fprintf(err_, "tarvdump: %.*s\n", static_cast<int>(message.size()), message.data());
+        return;
+    }
+    Colour(12);
+    Line(message);
+}
+
+void ExportScreen::Finish() {
+    FlushPending();
+    if (terminal_) std::fputs("\x1B[0m", out_);
+    std::fflush(out_);
+}

@@ -1,0 +1,124 @@
+#include "kit/session/drop_common.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "driver/clock.h"
+#include "driver/comm_port.h"
+#include "kit/session/clock_helpers.h"
+#include "kit/session/drop_file_replace.h"
+#include "kit/session/fatal_exit.h"
+#include "kit/session/session_state.h"
+#include "kit/terminal/output.h"
+
+namespace {
+
+constexpr int LightRed = 12;
+
+std::string Quoted() { return "( " + Session.DropFilePath + " )"; }
+
+[[noreturn]] void EndTooShort(std::size_t needed, std::size_t found, const char* unit) {
+    FatalStartupMessage("Drop file " + Quoted() + " is too short: " + std::to_string(needed) + " " + unit +
+                            " expected, " + std::to_string(found) + " found!",
+                        LightRed);
+}
+
+std::string ReadOrEnd() {
+    std::string bytes;
+    if (!ReadWholeFile(Session.DropFilePath, bytes)) FatalStartupMessage("Could not read " + Quoted() + "!", LightRed);
+    return bytes;
+}
+
+void TellWriteBackSkipped(const std::string& why) {
+    SetLocalColor(LightRed, 0);
+    WriteLocal("Drop file " + Quoted() + " not updated: " + why, 1);
+}
+
+bool ReadOldFile(std::string& bytes) {
+    if (FileExists(Session.DropFilePath) == 0) {
+        TellWriteBackSkipped("it is missing");
+        return false;
+    }
+    if (!ReadWholeFile(Session.DropFilePath, bytes)) {
+        TellWriteBackSkipped("it cannot be read");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void ReaderOpening() {
+    Session.DataBits = 8;
+    Session.SysopName = Session.SysopFirstName + " " + Session.SysopLastName;
+    if (FileExists(Session.DropFilePath) == 0) FatalStartupMessage("Could not find " + Quoted() + "!", LightRed);
+}
+
+std::string ReadDropFileBytesOrEnd(std::size_t needed) {
+    std::string bytes = ReadOrEnd();
+    if (bytes.size() < needed) EndTooShort(needed, bytes.size(), "bytes");
+    return bytes;
+}
+
+DropFileLines ReadDropFileLinesOrEnd(std::size_t needed) {
+    DropFileLines file = SplitDropFileLines(ReadOrEnd());
+    if (file.lines.size() < needed) EndTooShort(needed, file.lines.size(), "lines");
+    return file;
+}
+
+void SplitUserName() {
+    const auto blank = Session.UserName.find(' ');
+    Session.FirstName = blank == std::string::npos ? Session.UserName : Session.UserName.substr(0, blank);
+}
+
+void OpenCallerLine(const std::string& irqText, const std::string& addrText) {
+    if (Session.BaudRate != 1) OpenCommPort(irqText, addrText);
+}
+
+void StartCallClock(float minutesLeft) {
+    const ClockReading now = ReadClock();
+    const double seconds = std::floor(now.secondsSinceMidnight);
+    Session.CallStartDay = now.dayNumber;
+    Session.LogoffMinute = static_cast<float>(std::floor(seconds / 60) + minutesLeft);
+    Session.MinutesLeftNow = MinutesLeft();
+    const int wholeSeconds = static_cast<int>(seconds);
+    char time[8];
+    std::snprintf(time, sizeof time, "%02d:%02d", wholeSeconds / 3600 % 24, wholeSeconds / 60 % 60);
+    Session.TimeOn = time;
+}
+
+void FinishReading() {
+    Session.LocalTextOff = 0;
+    Session.CurrentFg = 7;
+}
+
+void ReaderEnding(const std::string& irqText, const std::string& addrText, float minutesLeft) {
+    OpenCallerLine(irqText, addrText);
+    StartCallClock(minutesLeft);
+    FinishReading();
+}
+
+bool ReadForWriteBack(std::size_t neededLines, DropFileLines& file) {
+    std::string bytes;
+    if (!ReadOldFile(bytes)) return false;
+    file = SplitDropFileLines(bytes);
+    if (file.lines.size() < neededLines) {
+        TellWriteBackSkipped("it has fewer than " + std::to_string(neededLines) + " lines");
+        return false;
+    }
+    return true;
+}
+
+bool ReadBytesForWriteBack(std::size_t neededBytes, std::string& bytes) {
+    if (!ReadOldFile(bytes)) return false;
+    if (bytes.size() < neededBytes) {
+        TellWriteBackSkipped("it is shorter than " + std::to_string(neededBytes) + " bytes");
+        return false;
+    }
+    return true;
+}
+
+void FinishWriteBack(const std::string& bytes) {
+    const std::string failure = ReplaceFileContents(Session.DropFilePath, bytes);
+    if (!failure.empty()) TellWriteBackSkipped(failure);
+}

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/serial_driver.h"
+#include "driver/serial_test_line.h"
+#include "kit/session/drop_files.h"
+#include "kit/session/drop_layouts.h"
+#include "kit/session/drop_test_support.h"
+
+namespace {
+
+// The fixture with one line (counted from 1) replaced.
+DropFileLines DoorSysWith(std::size_t line, const std::string& text) {
+    DropFileLines file = SplitDropFileLines(Fixture("door.sys"));
+    file.lines[line - 1] = text;
+    return file;
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+using DoorSysTest = DropFileTest;
+
+TEST_F(DoorSysTest, ReadsEveryLineAsOneItem) {
+    Session.DataBits = 8;
+    EXPECT_EQ(ParseDoorSys(SplitDropFileLines(Fixture("door.sys"))), 60);
+    EXPECT_EQ(Session.CommPort, 2);
+    EXPECT_EQ(Session.BaudRate, 19200);  // line 5 "Y": the modem is locked
+    EXPECT_EQ(Session.DataBits, 7);
+    EXPECT_EQ(Session.NodeNumber, 3);
+    EXPECT_EQ(Session.DisplayOn, -1);
+    EXPECT_EQ(Session.PrinterOn, 0);
+    EXPECT_EQ(Session.BellFlag, -1);
+    EXPECT_EQ(Session.CallerAlarm, 0);
+    EXPECT_EQ(Session.UserName, "SMITH, JOHN");
+    EXPECT_EQ(Session.FirstName, "SMITH,");
+    EXPECT_EQ(Session.City.Str(), "SPRINGFIELD, IL         ");
+    EXPECT_EQ(Session.HomePhone.Str(), "555-123-4567 ");
+    EXPECT_EQ(Session.DataPhone.Str(), "555-987-6543 ");
+    EXPECT_EQ(Session.Password.Str(), "SECRET      ");
+    EXPECT_EQ(Session.Security, 110);
+    EXPECT_EQ(Session.NumTimesOn, 42);
+    EXPECT_EQ(Session.LastDateOn.Str(), "01/15/94            ");
+    EXPECT_EQ(Session.GraphicsMode, 1);
+    EXPECT_EQ(Session.PageLength, 23);
+    EXPECT_EQ(Session.ExpertFlag.Str(), "Y");
+    EXPECT_EQ(Session.Conferences.Str(), "1,2,3" + std::string(45, ' '));
+    EXPECT_EQ(Session.Conference, 2);
+    EXPECT_EQ(Session.ExpirationDate.Str(), "12/31/99  ");
+    EXPECT_EQ(Session.UserRecordNumber, 117);
+    EXPECT_EQ(Session.Protocol.Str(), "Z    ");
+    EXPECT_EQ(Session.UpFiles, 5);
+    EXPECT_EQ(Session.DlFiles, 7);
+    EXPECT_EQ(Session.DlBytes, 123456);
+    EXPECT_EQ(Session.ByteLimit, 2048);
+}
+
+TEST_F(DoorSysTest, PortRateAndGraphicsLines) {
+    struct Case {
+        std::size_t line;
+        const char* text;
+        int32_t baudRate;
+        float commPort;
+        float graphicsMode;
+    };
+    const Case cases[] = {
+        {1, "COM0:", 1, 0, 1},  // local whatever the rate line says
+        {5, "N", 2400, 2, 1},
+        {2, "38400", 19200, 2, 1},
+        {20, "NG", 19200, 2, 0},
+        {20, "7E", 19200, 2, 0},
+        {1, "\"COM1:\"", 19200, 1, 1},
+    };
+    for (const auto& c : cases) {
+        Session = SessionState{};
+        ParseDoorSys(DoorSysWith(c.line, c.text));
+        EXPECT_EQ(Session.BaudRate, c.baudRate) << c.line << " " << c.text;
+        EXPECT_EQ(Session.CommPort, c.commPort) << c.line << " " << c.text;
+        EXPECT_EQ(Session.GraphicsMode, c.graphicsMode) << c.line << " " << c.text;
+    }
+    ParseDoorSys(DoorSysWith(12, "  \"555-1234, EXT 5"));
+    EXPECT_EQ(Session.HomePhone.Str(), "555-1234, EXT");
+}
+
+TEST_F(DoorSysTest, RemoteCallersPortIsOpenedWithTheFilesSettings) {
+    TestPty line;
+    ASSERT_FALSE(line.path.empty());
+    ComUseLine(line.path);
+    PlaceDropFile("DOOR.SYS", Fixture("door.sys"));
+    ReadDoorSys("", "");
+    const termios settings = line.Settings();
+    // A pseudo-terminal keeps 8 bits without parity whatever it is told, so
+    // only the rate shows on the line; the framing comes from DataBits.
+    EXPECT_EQ(cfgetospeed(&settings), static_cast<speed_t>(B19200));
+    EXPECT_EQ(Session.DataBits, 7);
+    EXPECT_EQ(Session.LogoffMinute, 630 + 60);
+    EXPECT_EQ(ComClose(2), 0);
+}
+
+TEST_F(DoorSysTest, WritesBackEveryLineAndKeepsTheBoardsExtraLines) {
+    PlaceDropFile("DOOR.SYS", Fixture("door.sys"));
+    ParseDoorSys(SplitDropFileLines(DropFileNow()));
+    Session.LogoffMinute = 630 + 60;
+    Session.CallStartDay = CallDay;
+    Session.BellFlag = 0;
+    Session.NumTimesOn = 43;
+    SetFakeTime(TenFifty, CallDay);
+    WriteDoorSys();
+    EXPECT_EQ(DropFileNow(), Fixture("door_written.sys"));
+}
+
+TEST_F(DoorSysTest, LinefeedFileIsReadAndWrittenBackWithLinefeeds) {
+    const std::string lfFile = Replace(Replace(Fixture("door.sys"), "\r\n", "\n"), "COM2:", "COM0:");
+    PlaceDropFile("DOOR.SYS", lfFile);
+    ReadDoorSys("", "");  // local: no port to open
+    EXPECT_EQ(Session.BaudRate, 1);
+    EXPECT_EQ(Session.UserName, "SMITH, JOHN");
+    EXPECT_EQ(Session.ByteLimit, 2048);
+    EXPECT_EQ(Session.LogoffMinute, 630 + 60);
+    EXPECT_EQ(Session.TimeOn, "10:30");
+    EXPECT_EQ(Session.CallStartDay, CallDay);
+    EXPECT_EQ(Session.MinutesLeftNow, 60);
+
+    Session.BellFlag = 0;
+    Session.NumTimesOn = 43;
+    SetFakeTime(TenFifty, CallDay);
+    WriteDoorSys();
+    EXPECT_EQ(DropFileNow(), Replace(Replace(Fixture("door_written.sys"), "\r\n", "\n"), "COM2:", "COM0:"));
+}
+
+TEST_F(DoorSysTest, DataBitsNeitherSevenNorEightLeaveOutLine20) {
+    PlaceDropFile("DOOR.SYS", Fixture("door.sys"));
+    ParseDoorSys(SplitDropFileLines(DropFileNow()));
+    Session.GraphicsMode = 0;
+    WriteFileBytes(Session.DropFilePath, JoinLines(DoorSysWith(3, "0").lines, "\r\n"));
+    WriteDoorSys();
+    const DropFileLines written = SplitDropFileLines(DropFileNow());
+    ASSERT_EQ(written.lines.size(), 32u);
+    EXPECT_EQ(written.Line(3), " 0 ");
+    EXPECT_EQ(written.Line(20), " 23 ");  // PageLength moves up
+    EXPECT_EQ(written.Line(31), "EXTRA LINE ONE");
+}
+
+TEST_F(DoorSysTest, ShortOrMissingFileEndsTheProgram) {
+    Session.DropFilePath = directory_ + "/DOOR.SYS";
+    EXPECT_EXIT((PrintLocalScreenAtExit(), ReadDoorSys("", "")), ::testing::ExitedWithCode(0),
+                "Could not find \\( .*/DOOR.SYS \\)!");
+    Session.DropFilePath = directory_;  // found, but no file to read
+    EXPECT_EXIT((PrintLocalScreenAtExit(), ReadDoorSys("", "")), ::testing::ExitedWithCode(0),
+                "Could not read \\( .* \\)!");
+    const DropFileLines file = SplitDropFileLines(Fixture("door.sys"));
+    PlaceDropFile("DOOR.SYS", JoinLines({file.lines.begin(), file.lines.begin() + 30}, "\r\n"));
+    EXPECT_EXIT((PrintLocalScreenAtExit(), ReadDoorSys("", "")), ::testing::ExitedWithCode(0),
+                "too short: 31 lines expected, 30 found");
+}
+
+TEST_F(DoorSysTest, MissingOrShortFileAtClosingIsSkipped) {
+    PlaceDropFile("DOOR.SYS", "COM1:\r\n2400\r\n8\r\n1\r\n");
+    WriteDoorSys();
+    EXPECT_EQ(DropFileNow(), "COM1:\r\n2400\r\n8\r\n1\r\n");
+    EXPECT_NE(LocalScreenText().find("not updated: it has fewer than 5 lines"), std::string::npos)
+        << LocalScreenText();
+
+    std::filesystem::remove(Session.DropFilePath);
+    WriteDoorSys();
+    EXPECT_FALSE(std::filesystem::exists(Session.DropFilePath));
+    EXPECT_NE(LocalScreenText().find("not updated: it is missing"), std::string::npos) << LocalScreenText();
+}
+
+}  // namespace

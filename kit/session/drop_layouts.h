@@ -1,0 +1,17 @@
+#pragma once
+#include <string_view>
+
+#include "kit/session/drop_file_lines.h"
+
+// What each reader takes from its layout: the session fields filled from the
+// file's contents (BaudRate, CommPort and DataBits included) and the minutes
+// left that the file gives. The readers of drop_files.h run these between the
+// shared opening and ending.
+float ParsePcb14(std::string_view record);
+float ParsePcb12(std::string_view record);
+float ParseDoorSys(const DropFileLines& file);
+float ParseCallinfo(const DropFileLines& file);
+float ParseDorinfo(const DropFileLines& file);
+
+// Size of the PCBOARD.SYS record the kit reads and writes back.
+constexpr std::size_t PcboardRecordSize = 128;

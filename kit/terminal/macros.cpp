@@ -1,0 +1,81 @@
+#include "kit/terminal/macros.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "driver/clock.h"
+#include "kit/session/clock_helpers.h"
+#include "kit/session/number_form.h"
+#include "kit/session/session_state.h"
+#include "kit/terminal/more_prompts.h"
+#include "kit/terminal/output.h"
+#include "kit/terminal/string_ops.h"
+
+namespace {
+
+// The kit's number form without its trailing blank: " 25", "-3".
+template <typename Number>
+std::string Decimal(Number value) {
+    std::string text = NumberForm(value);
+    if (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+std::string Count(int16_t value) { return Decimal(static_cast<int32_t>(value)); }
+
+std::string SystemDate() {
+    const ClockReading now = ReadClock();
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d-%02d-%04d", now.month % 100, now.day % 100, now.year % 10000);
+    return text;
+}
+
+std::string Action(void (*action)()) {
+    action();
+    return {};
+}
+
+struct Macro {
+    std::string_view name;
+    std::string (*expand)();
+};
+
+// In the order in which the names are tested.
+const Macro Macros[] = {
+    {"@BYTESLEFT@", [] { return Decimal(Session.BytesLeft); }},
+    {"@BYTELIMIT@", [] { return Decimal(Session.ByteLimit); }},
+    {"@CITY@", [] { return Session.City.Str(); }},
+    {"@DATAPHONE@", [] { return Session.DataPhone.Str(); }},
+    {"@DLBYTES@", [] { return Decimal(Session.DlBytes); }},
+    {"@DLFILES@", [] { return Count(Session.DlFiles); }},
+    {"@EXPDATE@", [] { return Session.ExpDate.Str(); }},
+    {"@FIRST@", [] { return NameCapitals(Session.FirstName); }},
+    {"@FIRSTU@", [] { return Session.FirstName; }},
+    {"@HOMEPHONE@", [] { return Session.HomePhone.Str(); }},
+    {"@KBLEFT@", [] { return Decimal(std::trunc(Session.BytesLeft / 1024)); }},
+    {"@LASTDATEON@", [] { return Session.LastDateOn.Str(); }},
+    {"@LASTTIMEON@", [] { return Session.LastTimeOn.Str(); }},
+    {"@MINLEFT@", [] { return Decimal(MinutesLeft()); }},
+    {"@NUMTIMESON@", [] { return Count(Session.NumTimesOn); }},
+    {"@SECURITY@", [] { return Decimal(Session.Security); }},
+    {"@TIMELEFT@", [] { return Decimal(MinutesLeft()); }},
+    {"@UPBYTES@", [] { return Decimal(Session.UpBytes); }},
+    {"@UPFILES@", [] { return Count(Session.UpFiles); }},
+    {"@USER@", [] { return Session.UserName; }},
+    {"@BOARDNAME@", [] { return Session.BoardName; }},
+    {"@NODE@", [] { return Decimal(Session.NodeNumber); }},
+    {"@SYSDATE@", SystemDate},
+    {"@SYSTIME@", ClockHourMinute},
+    {"@BEEP@", [] { return Action(Beep); }},
+    {"@CLS@", [] { return Action(ClearScreen); }},
+    {"@MORE@", [] { return Action(MorePrompt); }},
+    {"@WAIT@", [] { return Action(PressKeyPrompt); }},
+};
+
+}  // namespace
+
+std::string ExpandMacro(std::string_view macro) {
+    for (const Macro& entry : Macros)
+        if (entry.name == macro) return entry.expand();
+    return {};
+}

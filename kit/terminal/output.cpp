@@ -1,0 +1,149 @@
+// Output to both screens: the caller's, through the comm port, and the
+// sysop's local main window.
+#include "kit/terminal/output.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "driver/comm_port.h"
+#include "driver/console.h"
+#include "driver/local_terminal.h"
+#include "kit/session/clock_helpers.h"
+#include "kit/session/session_state.h"
+#include "kit/supervision/status_line.h"
+#include "kit/supervision/time_limit.h"
+#include "kit/terminal/colour_codes.h"
+#include "kit/terminal/macros.h"
+#include "kit/terminal/more_prompts.h"
+
+namespace {
+
+constexpr int LineWidth = 80;
+constexpr int PageLines = 23;  // LineCount above this ends a page
+constexpr int MainWindow = 1;
+
+bool Remote() { return Session.BaudRate != 1; }
+
+int LocalCursorColumn() {
+    int row = 1, column = 1;
+    WindowGetCursor(Session.LocalWindow, row, column);
+    return column;
+}
+
+void ShowMacro(std::string_view macro) {
+    const std::string expansion = ExpandMacro(macro);
+    if (expansion.empty()) return;
+    SendRemote(expansion);
+    WriteLocal(expansion, 0);
+}
+
+void ShowPlainCharacter(char c) {
+    SendRemoteChar(c);
+    if (Session.LocalTextOff == 0) WriteLocal(std::string_view(&c, 1), 0);
+}
+
+// Blanks for a centred text, from the column CenterNext asked for.
+std::string CentringIndent() {
+    const int indent = std::max(0, static_cast<int>(Session.CenterColumn) - LocalCursorColumn());
+    Session.CenterColumn = 0;
+    return std::string(static_cast<size_t>(indent), ' ');
+}
+
+void CheckTimeLeft() {
+    if (Session.TimeCheck == "N") {
+        Session.TimeCheck = "Y";
+        return;
+    }
+    Session.MinutesLeftNow = MinutesLeft();
+    TimeWarnings(Session.MinutesLeftNow);
+}
+
+// Both screens rub out the current line from the cursor back to column first.
+void RubOutBackTo(int first) {
+    const int column = LocalCursorColumn();
+    std::string rubOut;
+    for (int position = first; position < column; ++position) rubOut += "\b \b";
+    if (rubOut.empty()) return;
+    WriteLocal(rubOut, 0);
+    SendRemote(rubOut);
+}
+
+}  // namespace
+
+void PrintText(std::string_view text, int beep, int lineEnds, int colour) {
+    std::string sequence;
+    SetColor(sequence, colour, static_cast<int>(Session.CurrentBg));
+    if (!sequence.empty()) SendRemote(sequence);
+    std::string shown = Session.CenterColumn != 0 ? CentringIndent() : std::string();
+    shown += text;
+    if (Session.BlinkFlag == 1) {
+        // The caller's terminal stops blinking behind the text; locally the
+        // text itself is shown without blinking.
+        shown += "\x1b[0m";
+        SetLocalColor(colour, 0);
+        Session.BlinkFlag = 0;
+    }
+    CheckTimeLeft();
+    OutputText(shown);
+    if (beep == 1) Beep();
+    if (lineEnds > 0) NewLines(lineEnds);
+}
+
+void OutputText(std::string_view text) {
+    ShowStatusLine();
+    // A macro action may change the field the text lives in: work on a copy.
+    const std::string own(text);
+    for (size_t at = 0; at < own.size();) {
+        if (own[at] != '@') {
+            ShowPlainCharacter(own[at++]);
+            continue;
+        }
+        const AtStretch stretch = ReadAtStretch(own, at);
+        if (stretch.kind == AtStretch::Kind::Macro) ShowMacro(std::string_view(own).substr(at, stretch.length));
+        else ApplyColourCode(stretch);
+        at += stretch.length;
+    }
+    // In a local session this finds only a request from outside to end.
+    if (ModemStatus() == 0) CarrierLostExit();
+}
+
+void NewLines(int count) {
+    if (Session.LineCount > PageLines) {
+        if (Session.PageMode == 1) MorePrompt();
+        else if (Session.PageMode == 2) PressKeyPrompt();
+        else Session.LineCount = 0;
+    }
+    for (int line = 0; line < count; ++line) {
+        WriteLocal("", 1);
+        SendRemote("\r\n");
+    }
+    Session.LineCount += static_cast<float>(count);
+}
+
+void ClearScreen() {
+    Session.LocalWindow = MainWindow;
+    Session.LineCount = 0;
+    std::string sequence;
+    SetColor(sequence, static_cast<int>(Session.CurrentFg), static_cast<int>(Session.CurrentBg));
+    WindowClear(MainWindow);
+    if (Remote()) {
+        if (Session.ClearMode == 1) SendRemote(sequence + "\x1b[2J");
+        else if (Session.ClearMode == 0) SendRemote("\f");
+    }
+    ShowStatusLine();
+}
+
+void Beep() {
+    if (Session.BellFlag == -1) LocalBell();
+    SendRemote("\a");
+}
+
+void CenterNext(std::string_view text) {
+    const int visible = static_cast<int>(StripCodes(text).size());
+    Session.CenterColumn = static_cast<float>(std::floor((LineWidth - visible) / 2.0));
+}
+
+void EraseLine() { RubOutBackTo(1); }
+
+void EraseBack(int column) { RubOutBackTo(column); }

@@ -1,0 +1,36 @@
+// The local-only output operations: the sysop's screen, never the caller's.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "driver/console.h"
+#include "kit/session/session_state.h"
+#include "kit/terminal/output.h"
+
+void WriteLocal(std::string_view text, int lineEnd) {
+    if (lineEnd != 1) {
+        WindowWrite(Session.LocalWindow, text);
+        return;
+    }
+    std::string line(text);
+    line += "\r\n";
+    WindowWrite(Session.LocalWindow, line);
+}
+
+void LocateLocal(int row, int column) { WindowLocate(Session.LocalWindow, row, column); }
+
+void SetLocalColor(int foreground, int background) {
+    // Foregrounds 16-31 blink: on the PC screen that is the attribute's top bit.
+    if (foreground > 15) {
+        foreground -= 16;
+        background += 8;
+    }
+    WindowSetAttribute(Session.LocalWindow, (background * 16 + foreground) & 0xFF);
+}
+
+void TabLocal(int column) {
+    int row = 1, current = 1;
+    WindowGetCursor(Session.LocalWindow, row, current);
+    const int blanks = std::max(0, column - current);
+    if (blanks > 0) WriteLocal(std::string(static_cast<size_t>(blanks), ' '), 0);
+}

@@ -1,0 +1,161 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "tests/harness/terminal_harness.h"
+
+extern char** environ;
+
+namespace {
+
+// The environment of the test with the given variables added or replaced.
+std::vector<std::string> ChildEnvironment(const std::vector<std::pair<std::string, std::string>>& additions) {
+    std::vector<std::pair<std::string, std::string>> wanted = {{"TERM", "xterm"}};
+    wanted.insert(wanted.end(), additions.begin(), additions.end());
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        bool replaced = false;
+        for (const auto& [key, value] : wanted) replaced = replaced || key == name;
+        if (!replaced) result.push_back(text);
+    }
+    for (const auto& [key, value] : wanted) result.push_back(key + "=" + value);
+    return result;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+void WriteAllOrFail(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            ADD_FAILURE() << "could not type into the terminal: " << std::strerror(errno);
+            return;
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+}
+
+}  // namespace
+
+PtyProgram::PtyProgram(const ProgramOptions& options) {
+    masterFd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (masterFd_ < 0 || grantpt(masterFd_) != 0 || unlockpt(masterFd_) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
+        return;
+    }
+    const std::string slavePath = ptsname(masterFd_);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(screen_.Rows());
+    size.ws_col = static_cast<unsigned short>(screen_.Columns());
+    ioctl(masterFd_, TIOCSWINSZ, &size);
+    tcgetattr(masterFd_, &before_);
+
+    // Everything the child needs is made before fork: after it only
+    // async-signal-safe calls are allowed (the test has threads).
+    std::vector<std::string> arguments = {options.path};
+    arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+    std::vector<std::string> environment = ChildEnvironment(options.environment);
+    std::vector<char*> argv = Pointers(arguments);
+    std::vector<char*> envp = Pointers(environment);
+    const int inherited = options.callerLine != nullptr ? options.callerLine->InheritedFd() : -1;
+    const char* directory = options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
+
+    pid_ = fork();
+    if (pid_ < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        return;
+    }
+    if (pid_ == 0) {
+        setsid();
+        const int slave = open(slavePath.c_str(), O_RDWR);
+        if (slave < 0) _exit(126);
+        ioctl(slave, TIOCSCTTY, 0);
+        dup2(slave, STDIN_FILENO);
+        dup2(slave, STDOUT_FILENO);
+        dup2(slave, STDERR_FILENO);
+        if (slave > STDERR_FILENO) close(slave);
+        if (inherited >= 0) fcntl(inherited, F_SETFD, 0);
+        if (directory != nullptr && chdir(directory) != 0) _exit(126);
+        signal(SIGPIPE, SIG_DFL);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    if (options.callerLine != nullptr) options.callerLine->ReleaseChildEnd();
+    screen_.Attach(masterFd_);
+}
+
+PtyProgram::~PtyProgram() {
+    if (pid_ > 0 && !reaped_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    screen_.Detach();
+    if (masterFd_ >= 0) close(masterFd_);
+}
+
+void PtyProgram::Type(std::string_view text) { WriteAllOrFail(masterFd_, text); }
+
+void PtyProgram::Press(Key key) {
+    Type(KeySequence(key));
+    if (key == Key::Escape) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+
+void PtyProgram::PressAlt(char letter) { Type(std::string("\x1b") + letter); }
+
+ExitStatus PtyProgram::WaitForExit(double seconds) {
+    ExitStatus status;
+    if (pid_ <= 0) {
+        ADD_FAILURE() << "the program never started";
+        return status;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        int raw = 0;
+        const pid_t done = waitpid(pid_, &raw, WNOHANG);
+        if (done == pid_) {
+            reaped_ = true;
+            status.timedOut = false;
+            status.exited = WIFEXITED(raw);
+            status.code = status.exited ? WEXITSTATUS(raw) : -1;
+            status.signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
+            // Let the reader take the last output.
+            screen_.WaitUntil([&] { return screen_.Ended(); }, 2);
+            return status;
+        }
+        if (done < 0 && errno != EINTR) {
+            ADD_FAILURE() << "waitpid: " << std::strerror(errno);
+            return status;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "the program did not end within " << seconds << " s; the screen:\n" << screen_.Text();
+    return status;
+}
+
+void PtyProgram::Signal(int signalNumber) {
+    if (pid_ > 0 && !reaped_) kill(pid_, signalNumber);
+}
+
+termios PtyProgram::TerminalSettings() const {
+    termios settings{};
+    tcgetattr(masterFd_, &settings);
+    return settings;
+}
