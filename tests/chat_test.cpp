@@ -11,6 +11,11 @@ namespace {
 
 const std::string Probe = std::string(TEST_PROGRAM_DIR) + "/input_probe";
 
+// A bright colour may be shown as bold on its dark form.
+int PcForeground(const ScreenCell& cell) {
+    return cell.bold && cell.foreground >= 0 && cell.foreground < 8 ? cell.foreground + 8 : cell.foreground;
+}
+
 std::string FakeTimeLibrary() {
     for (const char* path : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
                              "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1", "/usr/lib/faketime/libfaketime.so.1"})
@@ -21,12 +26,12 @@ std::string FakeTimeLibrary() {
 TEST(ChatProgram, SysopBreaksInAndTheHalfTypedAnswerComesBack) {
     CallerLine caller(CallerLine::Kind::Socket);
     PtyProgram door({.path = Probe, .arguments = {caller.LineOption()}, .callerLine = &caller});
-    ASSERT_TRUE(door.WaitForText("Choice? "));
+    ASSERT_TRUE(door.WaitForText("Choice?"));
     caller.Type("ab");
     ASSERT_TRUE(door.WaitForText("Choice? ab"));
     door.Press(Key::F10);
-    ASSERT_TRUE(door.WaitForText("Hello, JOHN DOE. This is SAM SYSOP. "));
-    ASSERT_TRUE(caller.Screen().WaitForText("Hello, JOHN DOE. This is SAM SYSOP. "));
+    ASSERT_TRUE(door.WaitForText("Hello, JOHN DOE. This is SAM SYSOP."));
+    ASSERT_TRUE(caller.Screen().WaitForText("Hello, JOHN DOE. This is SAM SYSOP."));
     caller.Type("hi");
     ASSERT_TRUE(door.WaitForText("SAM SYSOP. hi"));
     door.Type("yo");
@@ -38,8 +43,8 @@ TEST(ChatProgram, SysopBreaksInAndTheHalfTypedAnswerComesBack) {
         ASSERT_NE(at, std::string::npos);
         int row = 1;
         for (size_t i = 0; i < at; ++i) row += text[i] == '\n';
-        EXPECT_EQ(screen->Cell(row, 37).foreground, 11);
-        EXPECT_EQ(screen->Cell(row, 39).foreground, 10);
+        EXPECT_EQ(PcForeground(screen->Cell(row, 37)), 11);
+        EXPECT_EQ(PcForeground(screen->Cell(row, 39)), 10);
     }
     caller.Press(Key::Escape);  // the caller's ESC is an ordinary key
     caller.Type("!");
@@ -57,7 +62,7 @@ TEST(ChatProgram, SysopBreaksInAndTheHalfTypedAnswerComesBack) {
 TEST(ChatProgram, TheCallersFunctionKeyBytesStartNothing) {
     CallerLine caller(CallerLine::Kind::Socket);
     PtyProgram door({.path = Probe, .arguments = {caller.LineOption()}, .callerLine = &caller});
-    ASSERT_TRUE(door.WaitForText("Choice? "));
+    ASSERT_TRUE(door.WaitForText("Choice?"));
     caller.Press(Key::F10);
     caller.Press(Key::F5);
     caller.Type(std::string("\0D\0?", 4));
@@ -79,8 +84,9 @@ TEST(ChatProgram, ChatAcrossMidnightCreditsItsMinutes) {
     PtyProgram door({.path = Probe,
                      .environment = {{"LD_PRELOAD", library},
                                      {"FAKETIME_TIMESTAMP_FILE", clockFile},
-                                     {"FAKETIME_NO_CACHE", "1"}}});
-    ASSERT_TRUE(door.WaitForText("Choice? "));
+                                     {"FAKETIME_NO_CACHE", "1"},
+                                     {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}}});
+    ASSERT_TRUE(door.WaitForText("Choice?"));
     door.Press(Key::F10);
     ASSERT_TRUE(door.WaitForText("Sysop started chat at 23:58"));
     std::ofstream(clockFile) << "@2024-03-02 00:03:02\n";

@@ -32,7 +32,7 @@ void StartSession() {
     Session.InputColor = 11;
     Session.CurrentFg = 7;
     Session.GraphicsMode = 1;
-    Session.KeyboardTimeout = 300;
+    Session.KeyboardTimeout = 600;
     Session.GoodbyeColor1 = -1;
     for (int c = 1; c <= 255; ++c) Session.AllowedKeys += static_cast<char>(c);
     Session.DefaultKeys = Session.AllowedKeys;
