@@ -52,7 +52,7 @@ std::string CentringIndent() {
 
 void CheckTimeLeft() {
     if (Session.TimeCheck == "N") {
-        Session.TimeCheck = "Y";
+        Session.TimeCheck.assign(1, 'Y');
         return;
     }
     Session.MinutesLeftNow = MinutesLeft();
