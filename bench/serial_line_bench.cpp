@@ -1,12 +1,16 @@
 // The caller's line against `cat` on the same kind of line, in one run:
-// a 10,000-row search result sent the way the door's output sends it (colour
-// sequences and line ends as whole texts, the row's characters one call
-// each), the bytes per write() call that makes, and the time from a caller's
-// key to its echo. Prints figures and ratios; it is not a test.
+// a 10,000-row search result sent through the driver the way the door's
+// output sends it (colour sequences and line ends as whole texts, the row's
+// characters one call each) and through the kit's own PrintText with the
+// local screen headless; the bytes per write() call that makes; and the time
+// from a caller's key to its echo. Given the path of tarvell it also runs the
+// door itself on a list of 10,000 entries: the search result, the echo at the
+// menu and the door's peak memory. Prints figures and ratios; it is not a test.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -21,10 +25,14 @@
 #include <thread>
 #include <vector>
 
+#include "driver/clock.h"
+#include "driver/local_terminal.h"
 #include "driver/serial_driver.h"
 #include "driver/serial_ports.h"
 #include "driver/serial_service.h"
 #include "driver/wakeup.h"
+#include "kit/session/session_state.h"
+#include "kit/terminal/output.h"
 
 namespace {
 
@@ -166,6 +174,70 @@ double DoorStreamSeconds(Line line, const std::vector<Piece>& pieces, size_t siz
     return Seconds(end - start);
 }
 
+// The kit's output: each row's five fields in their colours, then a line end.
+void PrintLikeTheListing() {
+    const int colours[] = {14, 11, 10, 13, 7};
+    char name[64];
+    for (int row = 0; row < Rows; ++row) {
+        std::snprintf(name, sizeof name, "%-30.30s", ("The Board Number " + std::to_string(row)).c_str());
+        const std::string fields[] = {name, "555-555-0101 ", "19200 ", "PCB ", "Files, games, mail  "};
+        for (int field = 0; field < 5; ++field) PrintText(fields[field], 0, 0, colours[field]);
+        NewLines(1);
+    }
+}
+
+void StartRemoteSession() {
+    LocalTerminalDisable();
+    Session.BaudRate = 19200;
+    Session.CommPort = Port;
+    Session.GraphicsMode = 1;
+    Session.CallStartDay = ReadClock().dayNumber;
+    Session.LogoffMinute = static_cast<float>(ReadClock().secondsSinceMidnight / 60 + 600);
+}
+
+// Returns the stream the caller got, for cat to send the same bytes.
+double KitStreamSeconds(Line line, std::string& received, double& bytesPerWrite) {
+    ComUseLine(line.spec);
+    if (ComOpen(Port, -1152, 0, 1, 8) != 0) std::exit(1);
+    std::atomic<bool> done{false};
+    Clock::time_point last;
+    std::thread caller([&] {
+        std::vector<char> buffer(65536);
+        for (;;) {
+            pollfd in{line.caller, POLLIN, 0};
+            if (poll(&in, 1, 200) <= 0) {
+                if (done.load()) return;
+                continue;
+            }
+            const ssize_t n = read(line.caller, buffer.data(), buffer.size());
+            if (n <= 0) return;
+            received.append(buffer.data(), static_cast<size_t>(n));
+            last = Clock::now();
+        }
+    });
+    const auto start = Clock::now();
+    PrintLikeTheListing();
+    int16_t sent = 0, pending = 1;
+    while (pending > 0) {
+        ComTxCounts(Port, sent, pending);
+        WaitForTransmitRoom(1);
+    }
+    done.store(true);
+    caller.join();
+    const int calls = PortBlocks[PortTable[Port - 1].slot].writeCalls.load();
+    bytesPerWrite = static_cast<double>(received.size()) / std::max(calls, 1);
+    DriverShutdown();
+    return Seconds(last - start);
+}
+
+std::string WriteTempFile(const std::string& bytes) {
+    char file[] = "/tmp/serial_line_bench.XXXXXX";
+    const int fd = mkstemp(file);
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::exit(1);
+    close(fd);
+    return file;
+}
+
 // Median of the key-to-echo times of EchoRounds keys, one at a time.
 double EchoMicros(int caller) {
     std::vector<double> times;
@@ -215,41 +287,168 @@ double DoorEchoMicros(Line line) {
     return micros;
 }
 
+// The door itself, with a caller on `line`.
+class DoorRun {
+public:
+    DoorRun(const char* tarvell, Line line) : line_(line) {
+        char name[] = "/tmp/serial_line_door.XXXXXX";
+        dir_ = mkdtemp(name);
+        Write("door.cfg", dir_ + "/DOOR.SYS\r\nBench Board\r\nSam\r\nSysop\r\n");
+        const char* lines[] = {"COM1:", "19200", "8", "1", "N", "Y", "N", "N", "N", "JOHN CALLER", "SOMEWHERE",
+                               "555-555-0101", "555-555-0102", "SECRET", "10", "5", "12/01/26", "3600", "60", "GR",
+                               "23", "N", "1", "1", "12/31/99", "42", "Z", "0", "0", "0", "0"};
+        std::string doorSys;
+        for (const char* text : lines) doorSys += std::string(text) + "\r\n";
+        Write("DOOR.SYS", doorSys);
+        std::string list;
+        char record[105];
+        for (int n = 1; n <= Rows; ++n) {
+            std::snprintf(record, sizeof record, "%-25.25s%-12.12s%-4.4s%-5.5s%-28.28s%-30.30s",
+                          ("BOARD NUMBER " + std::to_string(n)).c_str(), "555-555-0199", "9600", "PCBRD",
+                          "Files, games and mail", "JOHN CALLER");
+            list.append(record, 104);
+        }
+        Write("tarvell.dat", list);
+        const std::string option = "LINE=" + line.spec;
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (chdir(dir_.c_str()) != 0) _exit(127);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            fcntl(line.door, F_SETFD, 0);  // an inherited socket end stays open across exec
+            execl(tarvell, tarvell, "door.cfg", option.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~DoorRun() { std::system(("rm -rf " + dir_).c_str()); }
+
+    // Reads until `text` comes after `from`; the end of the text, or npos.
+    size_t WaitFor(const std::string& text, size_t from = 0) {
+        for (;;) {
+            const size_t at = received_.find(text, from);
+            if (at != std::string::npos) return at + text.size();
+            pollfd in{line_.caller, POLLIN, 0};
+            if (poll(&in, 1, 10000) <= 0) return std::string::npos;
+            char buffer[65536];
+            const ssize_t n = read(line_.caller, buffer, sizeof buffer);
+            if (n <= 0) return std::string::npos;
+            received_.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    void Type(const std::string& keys) {
+        if (write(line_.caller, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) std::exit(1);
+    }
+    size_t Received() const { return received_.size(); }
+    std::string Bytes(size_t from, size_t to) const { return received_.substr(from, to - from); }
+    // The door's peak memory in KiB, once it has ended.
+    long EndAndPeakKiB() {
+        int status = 0;
+        rusage usage{};
+        if (wait4(pid_, &status, 0, &usage) != pid_) return -1;
+        return usage.ru_maxrss;
+    }
+
+private:
+    void Write(const std::string& file, const std::string& text) {
+        const std::string path = dir_ + "/" + file;
+        FILE* out = std::fopen(path.c_str(), "wb");
+        if (!out || std::fwrite(text.data(), 1, text.size(), out) != text.size()) std::exit(1);
+        std::fclose(out);
+    }
+    Line line_;
+    std::string dir_;
+    std::string received_;
+    pid_t pid_ = -1;
+};
+
 void Report(const char* kind, double door, double cat, const char* unit, double target) {
     std::printf("%-28s door %10.3f %s   cat %10.3f %s   ratio %5.2f (target %.1f)\n", kind, door, unit, cat, unit,
                 door / cat, target);
 }
 
+void RunTheDoor(const char* tarvell, bool socket) {
+    const char* name = socket ? "socket" : "pty";
+    auto make = socket ? MakeSocket : MakePty;
+    Line line = make(), catLine = make(), echoLine = make();
+    DoorRun door(tarvell, line);
+    if (door.WaitFor("Select =>") == std::string::npos) {
+        std::printf("%s door: no menu\n", name);
+        return;
+    }
+    door.Type("1\r");
+    if (door.WaitFor("=>", door.Received()) == std::string::npos) return;
+    const size_t from = door.Received();
+    const auto start = Clock::now();
+    door.Type("BOARD\r");
+    const size_t to = door.WaitFor("to continue.", from);
+    const auto end = Clock::now();
+    if (to == std::string::npos) return;
+    const std::string stream = door.Bytes(from, to);
+    const std::string file = WriteTempFile(stream);
+    const double cat = CatStreamSeconds(catLine, file.c_str(), stream.size());
+    unlink(file.c_str());
+    Report((std::string(name) + " tarvell search").c_str(), Seconds(end - start), cat, "s ", 1.5);
+
+    door.Type("\r");
+    if (door.WaitFor("Select =>", to) == std::string::npos) return;
+    std::vector<double> times;
+    for (int round = 0; round < 200; ++round) {
+        size_t from = door.Received();
+        const auto typed = Clock::now();
+        door.Type("7");
+        if (door.WaitFor("7", from) == std::string::npos) return;
+        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - typed).count());
+        from = door.Received();
+        door.Type("\b");
+        if (door.WaitFor("\b \b", from) == std::string::npos) return;
+    }
+    std::sort(times.begin(), times.end());
+    const double catEcho = CatEchoMicros(echoLine);
+    Report((std::string(name) + " tarvell key to echo").c_str(), times[times.size() / 2], catEcho, "us", 1.2);
+    door.Type("5\r");
+    std::printf("%-28s door %10.2f MiB peak memory (target under 4)\n", (std::string(name) + " tarvell").c_str(),
+                door.EndAndPeakKiB() / 1024.0);
+    for (Line* each : {&line, &catLine, &echoLine}) CloseLine(*each);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    StartRemoteSession();
     std::string stream;
     const std::vector<Piece> pieces = SearchResult(stream);
-    char file[] = "/tmp/serial_line_bench.XXXXXX";
-    const int fd = mkstemp(file);
-    if (fd < 0 || write(fd, stream.data(), stream.size()) != static_cast<ssize_t>(stream.size())) return 1;
-    close(fd);
+    const std::string file = WriteTempFile(stream);
     std::printf("search result: %d rows, %zu bytes\n", Rows, stream.size());
 
     for (const bool socket : {false, true}) {
         const char* name = socket ? "socket" : "pty";
         auto make = socket ? MakeSocket : MakePty;
-        Line a = make(), b = make(), c = make(), d = make();
+        Line a = make(), b = make(), c = make(), d = make(), e = make(), f = make();
         double bytesPerWrite = 0;
-        const double cat = CatStreamSeconds(a, file, stream.size());
+        const double cat = CatStreamSeconds(a, file.c_str(), stream.size());
         const double door = DoorStreamSeconds(b, pieces, stream.size(), bytesPerWrite);
-        Report((std::string(name) + " search result").c_str(), door, cat, "s ", 1.5);
-        std::printf("%-28s door %10.0f bytes per write() call\n", (std::string(name) + " batching").c_str(),
+        Report((std::string(name) + " driver search result").c_str(), door, cat, "s ", 1.5);
+        std::printf("%-28s door %10.0f bytes per write() call\n", (std::string(name) + " driver batching").c_str(),
                     bytesPerWrite);
+        std::string kitStream;
+        const double kit = KitStreamSeconds(e, kitStream, bytesPerWrite);
+        const std::string kitFile = WriteTempFile(kitStream);
+        const double kitCat = CatStreamSeconds(f, kitFile.c_str(), kitStream.size());
+        unlink(kitFile.c_str());
+        Report((std::string(name) + " PrintText result").c_str(), kit, kitCat, "s ", 1.5);
+        std::printf("%-28s door %10.0f bytes per write() call (%zu bytes)\n",
+                    (std::string(name) + " PrintText batching").c_str(), bytesPerWrite, kitStream.size());
         const double catEcho = CatEchoMicros(c);
         const double doorEcho = DoorEchoMicros(d);
         Report((std::string(name) + " key to echo").c_str(), doorEcho, catEcho, "us", 1.2);
-        for (Line* line : {&a, &b, &c, &d}) CloseLine(*line);
+        for (Line* line : {&a, &b, &c, &d, &e, &f}) CloseLine(*line);
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("bench process peak memory: %.2f MiB (the door's own is measured on tarvell)\n",
-                usage.ru_maxrss / 1024.0);
-    unlink(file);
+    if (argc > 1) {
+        for (const bool socket : {false, true}) RunTheDoor(argv[1], socket);
+    } else {
+        std::printf("give the path of tarvell to run the door itself as well\n");
+    }
+    unlink(file.c_str());
     return 0;
 }

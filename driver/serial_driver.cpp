@@ -96,7 +96,7 @@ int16_t ComOpen(int16_t port, int16_t rateCode, int16_t parity, int16_t stopBits
     block->transmit.Reset();
     block->sentCount.store(0);
     block->writeCalls.store(0);
-    block->keyTaken.store(false);
+    block->keyTaken = false;
     block->suspended.store(false);
     block->hungUp.store(false);
     block->streaming = false;
@@ -148,7 +148,7 @@ int16_t ComRead(int16_t port, int16_t maxCount, std::string& text) {
     if (found == ComNotOpen) return ComOk;
     if (found != ComOk) return found;
     text = block->receive.Take(std::min<int>(maxCount, MaxReadCount));
-    if (!text.empty()) block->keyTaken.store(true);
+    if (!text.empty()) block->keyTaken = true;
     return ComOk;
 }
 
@@ -161,10 +161,13 @@ int16_t ComWrite(int16_t port, std::string_view text) {
     if (!block->transmit.Put(text)) return ComNoRoom;
     // The answer to a key (its echo) goes out at once from here, as the
     // transmit kick does, instead of waiting for the thread to wake.
-    if (block->keyTaken.exchange(false) && pendingBefore == 0 && TryLockLines()) {
+    if (block->keyTaken && pendingBefore == 0) {
+        // The thread never waits while it holds the lock.
+        LockLines();
         FlushWithoutWaiting(*block);
         UnlockLines();
     }
+    block->keyTaken = false;
     const int pendingNow = block->transmit.Count();
     if (pendingNow > 0) NoteOutputQueued(pendingBefore, pendingNow);
     return ComOk;

@@ -1,6 +1,5 @@
 #include "driver/serial_ports.h"
 
-#include <mutex>
 #include <string_view>
 
 #include "driver/serial_driver.h"
@@ -23,9 +22,12 @@ void LoadDefaults() {
     for (int port = 1; port <= PortCount; ++port) PortTable[port - 1] = DefaultEntry(port);
 }
 
+// The operations run on the door's one foreground thread.
 void InitialiseOnce() {
-    static std::once_flag once;
-    std::call_once(once, LoadDefaults);
+    static bool initialised = false;
+    if (initialised) return;
+    initialised = true;
+    LoadDefaults();
 }
 
 std::string LineNameFor(int16_t port) { return namedLine.empty() ? DefaultLineName(port) : namedLine; }

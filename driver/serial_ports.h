@@ -48,7 +48,7 @@ struct PortBlock {
     std::atomic<uint8_t> modemStatus{0};
     std::atomic<bool> hungUp{false};
     std::atomic<int> sentCount{0};
-    std::atomic<bool> keyTaken{false};  // the foreground's last act was to read a key
+    bool keyTaken = false;  // the foreground's last act on the line was to read a key
     std::atomic<int> writeCalls{0};  // write() calls since the open, for the line benchmark
     ByteRing receive;
     ByteRing transmit;

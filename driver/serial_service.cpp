@@ -247,7 +247,6 @@ bool StartService() {
 }
 
 void LockLines() { pthread_mutex_lock(&linesLock); }
-bool TryLockLines() { return pthread_mutex_trylock(&linesLock) == 0; }
 void UnlockLines() { pthread_mutex_unlock(&linesLock); }
 
 void NoteOutputQueued(int pendingBefore, int pendingNow) {

@@ -7,8 +7,6 @@
 bool StartService();
 // Serialises changes to the lines (open, close, suspend) with the thread.
 void LockLines();
-// Takes the lock only when it is free at once.
-bool TryLockLines();
 void UnlockLines();
 // After new output is queued: wakes the thread if it sleeps, or if enough
 // output has gathered.

@@ -12,13 +12,6 @@
 
 namespace {
 
-// A run of CloseDoor may be started again from inside its closing text: by a
-// time-up found before a text, and inside that by a lost carrier. Beyond
-// that a cause that repeats at every check (an end request is seen by each
-// carrier check) would nest for ever, so deeper runs skip the text.
-constexpr int MostRunsWithClosingText = 3;
-int runsStarted = 0;
-
 void BuiltInClosingText() {
     PrintText("Closing Door ", 0, 0, 10);
     for (int dot = 0; dot < 3; ++dot) {
@@ -55,8 +48,10 @@ void WriteBack() {
 }  // namespace
 
 void CloseDoor() {
-    ++runsStarted;
-    if (runsStarted <= MostRunsWithClosingText) ClosingText();
+    // A carrier loss or time-up found inside the closing text starts CloseDoor
+    // again from here; that inner run ends the program, so the drop file is
+    // written once. Each of those causes fires only once.
+    ClosingText();
     WriteBack();
     if (Session.NetworkMode == 1) SetSharingRetry(3, 1);
     if (Session.BaudRate != 1 && Session.ComPortName != "COM0:") {

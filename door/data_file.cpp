@@ -1,0 +1,62 @@
+#include "door/data_file.h"
+
+#include <string>
+
+#include "door/door_state.h"
+#include "door/listing_file.h"
+#include "kit/session/close_door.h"
+#include "kit/terminal/output.h"
+
+namespace {
+
+ListingFile dataFile;
+
+// The library leaves the file whole on every failure, so the call can end here.
+[[noreturn]] void EndCall(const ListingOutcome& outcome) {
+    NewLines(1);
+    PrintText("Sorry, the BBS list cannot be used just now:", 0, 1, 12);
+    PrintText(outcome.error, 0, 1, 14);
+    PrintText("Nothing already stored was lost. Please tell the sysop.", 0, 1, 14);
+    CloseDoor();
+}
+
+void EndCallOnFailure(const ListingOutcome& outcome) {
+    if (outcome.status == ListingStatus::Failed) EndCall(outcome);
+}
+
+}  // namespace
+
+void OpenDataFile() {
+    const ListingOutcome outcome = dataFile.Open(ListingFileName);
+    if (!outcome.Ok()) EndCall(outcome);
+}
+
+int EntryCount() {
+    int32_t count = 0;
+    EndCallOnFailure(dataFile.Count(count));
+    return count;
+}
+
+bool ReadEntry(int n) {
+    const ListingOutcome outcome = dataFile.Read(n, RecordBuffer);
+    EndCallOnFailure(outcome);
+    return outcome.Ok();
+}
+
+void AppendEntry() {
+    int32_t number = 0;
+    EndCallOnFailure(dataFile.Append(RecordBuffer, number));
+}
+
+bool RewriteEntry(int n, const ListingRecord& asRead) {
+    const ListingOutcome outcome = dataFile.Rewrite(n, asRead, RecordBuffer);
+    EndCallOnFailure(outcome);
+    return outcome.Ok();
+}
+
+int RemoveEntriesNamed(const std::string& name) {
+    ListingRemoval removal;
+    EndCallOnFailure(dataFile.RemoveByName(name, removal));
+    KeptCount = removal.Kept;
+    return removal.Removed;
+}

@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+
+#include "door/listing_record.h"
+
+// The door's use of the list file "tarvell.dat" through the record buffer.
+// A file that cannot be opened, read or written ends the call through
+// CloseDoor with a message; nothing already stored is lost.
+void OpenDataFile();
+int EntryCount();
+// Fills RecordBuffer from record n; false when the entry is no longer there
+// (another node removed entries meanwhile).
+bool ReadEntry(int n);
+// Appends RecordBuffer as the new last entry.
+void AppendEntry();
+// Writes RecordBuffer back as record n, provided record n still holds
+// `asRead`; false (nothing written) when another node changed it meanwhile.
+bool RewriteEntry(int n, const ListingRecord& asRead);
+// Replaces the data file with a copy that lacks every entry whose whole
+// 25-character name is `name`; the number of entries removed.
+int RemoveEntriesNamed(const std::string& name);

@@ -1,0 +1,42 @@
+#include <string>
+
+#include "door/door_operations.h"
+#include "door/door_state.h"
+#include "kit/terminal/output.h"
+
+namespace {
+
+constexpr char Line = '\xC4';
+
+std::string Dashes(std::size_t count) { return std::string(count, Line); }
+
+void PrintField(ListingField field, int colour, int lineEnds, bool blankBehind) {
+    std::string text(RecordBuffer.Get(field));
+    if (blankBehind) text += ' ';
+    PrintText(text, 0, lineEnds, colour);
+}
+
+}  // namespace
+
+void ShowListRule() {
+    PrintText(Dashes(25) + ' ' + Dashes(12) + ' ' + Dashes(4) + ' ' + Dashes(5) + ' ' + Dashes(28), 0, 1, 9);
+}
+
+void ShowListHeading() {
+    PrintText("BBS Name                  Phone Number Baud Soft  BBS Highlights or Comments", 0, 1, 15);
+    ShowListRule();
+}
+
+void ShowListRow() {
+    PrintField(ListingRecord::BbsName, 10, 0, true);
+    PrintField(ListingRecord::PhoneNumber, 15, 0, true);
+    PrintField(ListingRecord::MaxBaud, 14, 0, true);
+    PrintField(ListingRecord::Software, 12, 0, true);
+    PrintField(ListingRecord::Comments, 11, 1, false);
+}
+
+void ShowEntry() {
+    ClearScreen();
+    ShowListHeading();
+    ShowListRow();
+}

@@ -1,0 +1,29 @@
+#include "door/main_program.h"
+
+#include "door/data_file.h"
+#include "door/door_state.h"
+#include "door/main_menu.h"
+#include "kit/session/door_startup.h"
+#include "kit/session/session_state.h"
+#include "kit/session/upper_case.h"
+#include "kit/terminal/output.h"
+
+void DoorMain(int argc, char** argv) {
+    DoorStartup(argc, argv);
+    Session.ProgramName = "Tarvell.Exe";
+    Session.ProgramVersion = "1.03";
+    ClearScreen();
+    CloseConfigFile();
+    Session.GoodbyeLine1 = "Thanks for using @X0ETarvell";
+    Session.GoodbyeLine2 = "Returning you to " + Session.BoardName;
+    Session.GoodbyeColor1 = 15;
+    Session.GoodbyeColor2 = 9;
+    CallerName = Session.UserName;
+    IsSysop = UpperCase(Session.UserName) == UpperCase(Session.SysopName);
+    // A finished deletion comes back here: the data file is opened anew
+    // before the menu is drawn again.
+    for (;;) {
+        OpenDataFile();
+        RunMainMenu();
+    }
+}

@@ -1,0 +1,55 @@
+#include <string>
+
+#include "door/data_file.h"
+#include "door/door_operations.h"
+#include "door/door_state.h"
+#include "kit/session/session_state.h"
+#include "kit/terminal/line_input.h"
+#include "kit/terminal/output.h"
+
+namespace {
+
+constexpr int PageRows = 19;
+constexpr int AbbreviationLines = 8;
+
+void ListEverything(int count) {
+    for (int n = 1; n <= count; ++n) {
+        if (!ReadEntry(n)) return;
+        ShowListRow();
+        if (++ListedLines >= PageRows) {
+            NewLines(1);
+            PressEnterPause();
+            ListedLines = 0;
+        }
+    }
+}
+
+void ListMatches(int count, const std::string& search) {
+    for (int n = 1; n <= count; ++n) {
+        if (!ReadEntry(n)) return;
+        if (RecordBuffer.NameStartsWith(search)) ShowListRow();
+    }
+}
+
+}  // namespace
+
+void ViewListings() {
+    ClearScreen();
+    PrintText("Type BBS Name to Search for or Press @X0F[@X0EENTER@X0F] @X0Bfor all BBS's", 0, 1, 11);
+    InputLine("=> ", 0, 25, 14);
+    const std::string search = Session.InputText;
+    const int count = EntryCount();
+    ClearScreen();
+    ShowListHeading();
+    if (search.empty()) ListEverything(count);
+    else ListMatches(count, search);
+    ShowListRule();
+    NewLines(1);
+    ListedLines += AbbreviationLines;
+    if (ListedLines >= PageRows) {
+        PressEnterPause();
+        NewLines(1);
+    }
+    ShowAbbreviations();
+    PressEnterPause();
+}

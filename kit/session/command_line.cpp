@@ -1,0 +1,122 @@
+#include "kit/session/command_line.h"
+
+#include <limits>
+#include <string_view>
+
+#include "kit/session/upper_case.h"
+
+namespace {
+
+// The command line as typed and its upper-cased twin of the same length:
+// options are found in the twin, names are taken from the typed text, and
+// every cut is made in both.
+class Tail {
+public:
+    explicit Tail(const std::string& typed) : typed_(typed), upper_(UpperCase(typed)) {}
+
+    std::size_t Find(std::string_view option) const { return upper_.find(option); }
+
+    void Cut(std::size_t at, std::size_t count) {
+        typed_.erase(at, count);
+        upper_.erase(at, count);
+    }
+
+    // The word starting at `at`, up to the next blank or the end; it is cut
+    // out together with that blank.
+    std::string TakeWord(std::size_t at, bool keepCase) {
+        const std::size_t blank = upper_.find(' ', at);
+        const std::size_t end = blank == std::string::npos ? upper_.size() : blank;
+        std::string word = (keepCase ? typed_ : upper_).substr(at, end - at);
+        Cut(at, blank == std::string::npos ? end - at : end - at + 1);
+        return word;
+    }
+
+    // Looks for the option and cuts it out; true when it was there.
+    bool TakeFlag(std::string_view option) {
+        const std::size_t at = Find(option);
+        if (at == std::string::npos) return false;
+        Cut(at, option.size());
+        return true;
+    }
+
+    void DropLeadingBlanks() {
+        const std::size_t first = upper_.find_first_not_of(' ');
+        Cut(0, first == std::string::npos ? upper_.size() : first);
+    }
+
+    // The first word with the blank that ended it, cut from the tail.
+    std::string TakeFirstWord() {
+        const std::size_t blank = upper_.find(' ');
+        const std::size_t length = blank == std::string::npos ? upper_.size() : blank + 1;
+        std::string word = typed_.substr(0, length);
+        Cut(0, length);
+        return word;
+    }
+
+private:
+    std::string typed_;
+    std::string upper_;
+};
+
+int32_t LeadingNumber(std::string_view text) {
+    int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') break;
+        value = value * 10 + (c - '0');
+        if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    }
+    return static_cast<int32_t>(value);
+}
+
+bool EndsWith(std::string_view text, std::string_view ending) {
+    return text.size() >= ending.size() && text.substr(text.size() - ending.size()) == ending;
+}
+
+}  // namespace
+
+std::string JoinArguments(int argc, char** argv) {
+    std::string joined;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) joined += ' ';
+        joined += argv[i];
+    }
+    return joined;
+}
+
+StartupOptions ParseCommandLine(const std::string& commandLine) {
+    StartupOptions options;
+    Tail tail(commandLine);
+
+    if (const std::size_t at = tail.Find("LINE="); at != std::string::npos)
+        options.lineSpec = tail.TakeWord(at, true).substr(5);
+
+    tail.DropLeadingBlanks();
+    options.firstWord = tail.TakeFirstWord();
+
+    if (const std::size_t at = tail.Find("IRQ="); at != std::string::npos)
+        options.irqText = tail.TakeWord(at, false);
+    if (const std::size_t at = tail.Find("ADDR=&H"); at != std::string::npos)
+        options.addrText = tail.TakeWord(at, false);
+    options.ps2 = tail.TakeFlag("PS2");
+    if (const std::size_t at = tail.Find("LOCKED:"); at != std::string::npos)
+        options.lockedBaud = LeadingNumber(tail.TakeWord(at, false).substr(7));
+
+    // Handled in this order; the last one found wins.
+    for (const char* kind : {"LOCAL", "PCB121", "PCB122", "DOORSYS", "RBBS", "WILDCAT"})
+        if (tail.TakeFlag(kind)) options.dropKindOption = kind;
+
+    options.network = tail.TakeFlag("NETWORK");
+    return options;
+}
+
+std::string DropKindFromPath(const std::string& dropFilePath) {
+    // Boards on Linux write lower-case names such as "door.sys", so the
+    // endings are compared without regard to letter case.
+    const std::string name = UpperCase(dropFilePath);
+    std::string kind = "PCB14";
+    if (EndsWith(name, "PCBOARD.SYS")) kind = "PCB14";
+    if (EndsWith(name, "DOOR.SYS")) kind = "DOORSYS";
+    if (EndsWith(name, "CALLINFO.BBS")) kind = "WILDCAT";
+    if (name.find("DORINFO") != std::string::npos) kind = "RBBS";
+    return kind;
+}

@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// What the door's command line asks for. Options are matched without regard
+// to letter case; names (the configuration file, the "LINE=" value) keep the
+// case typed, since Linux file names tell cases apart.
+struct StartupOptions {
+    std::string lineSpec;        // value of "LINE=", empty when absent
+    std::string firstWord;       // as typed, with the blank that ended it when more followed
+    std::string irqText;         // "IRQ=5", upper-cased, empty when absent
+    std::string addrText;        // "ADDR=&H2E8", upper-cased, empty when absent
+    bool ps2 = false;
+    int32_t lockedBaud = 0;
+    std::string dropKindOption;  // the last of LOCAL .. WILDCAT in handling order, or empty
+    bool network = false;
+};
+
+// The program's arguments joined by single blanks.
+std::string JoinArguments(int argc, char** argv);
+
+// Reads the options in the order the door handles them: "LINE=" first, then
+// the first word, then IRQ=, ADDR=&H, PS2, LOCKED:, the drop-file kinds and
+// NETWORK, each cut out of the rest before the next is looked for.
+StartupOptions ParseCommandLine(const std::string& commandLine);
+
+// The drop-file layout that the ending of the drop file's name chooses.
+std::string DropKindFromPath(const std::string& dropFilePath);

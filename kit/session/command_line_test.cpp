@@ -1,0 +1,105 @@
+#include "kit/session/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(JoinArguments, JoinsWithSingleBlanksAfterTheProgramName) {
+    char program[] = "tarvell", config[] = "door.cfg", local[] = "local";
+    char* argv[] = {program, config, local};
+    EXPECT_EQ(JoinArguments(3, argv), "door.cfg local");
+    EXPECT_EQ(JoinArguments(1, argv), "");
+}
+
+struct OptionCase {
+    const char* commandLine;
+    const char* firstWord;
+    const char* dropKind;
+};
+
+TEST(ParseCommandLine, FirstWordKeepsCaseAndItsBlankAndLastKindInHandlingOrderWins) {
+    const OptionCase cases[] = {
+        {"", "", ""},
+        {"   ", "", ""},
+        {"door.cfg", "door.cfg", ""},
+        {"door.cfg local", "door.cfg ", "LOCAL"},
+        {"  Door.Cfg LOCAL", "Door.Cfg ", "LOCAL"},
+        {"LOCAL", "LOCAL", ""},
+        {"LOCAL CONF.CFG", "LOCAL ", ""},
+        {"CONF.CFG DOORSYS RBBS", "CONF.CFG ", "RBBS"},
+        {"CONF.CFG RBBS DOORSYS", "CONF.CFG ", "RBBS"},
+        {"CONF.CFG LOCAL DOORSYS", "CONF.CFG ", "DOORSYS"},
+        {"CONF.CFG wildcat pcb121", "CONF.CFG ", "WILDCAT"},
+        {"CONF.CFG PCB122 PCB121", "CONF.CFG ", "PCB122"},
+    };
+    for (const OptionCase& c : cases) {
+        const StartupOptions options = ParseCommandLine(c.commandLine);
+        EXPECT_EQ(options.firstWord, c.firstWord) << c.commandLine;
+        EXPECT_EQ(options.dropKindOption, c.dropKind) << c.commandLine;
+    }
+}
+
+TEST(ParseCommandLine, PortOptionsInAnyOrder) {
+    for (const char* line : {"c.cfg IRQ=5 ADDR=&H2E8 LOCKED:38400", "c.cfg locked:38400 irq=5 addr=&h2e8",
+                             "c.cfg ADDR=&H2E8 LOCKED:38400 IRQ=5"}) {
+        const StartupOptions options = ParseCommandLine(line);
+        EXPECT_EQ(options.irqText, "IRQ=5") << line;
+        EXPECT_EQ(options.addrText, "ADDR=&H2E8") << line;
+        EXPECT_EQ(options.lockedBaud, 38400) << line;
+        EXPECT_EQ(options.dropKindOption, "") << line;
+    }
+}
+
+TEST(ParseCommandLine, LockedRateTakesLeadingDigitsOnly) {
+    EXPECT_EQ(ParseCommandLine("c LOCKED:").lockedBaud, 0);
+    EXPECT_EQ(ParseCommandLine("c LOCKED:19200X").lockedBaud, 19200);
+    EXPECT_EQ(ParseCommandLine("c LOCKED:99999999999").lockedBaud, 2147483647);
+    EXPECT_EQ(ParseCommandLine("c").lockedBaud, 0);
+}
+
+TEST(ParseCommandLine, FlagsAreFoundAnywhereAfterTheFirstWord) {
+    const StartupOptions options = ParseCommandLine("c.cfg network ps2 LOCAL");
+    EXPECT_TRUE(options.network);
+    EXPECT_TRUE(options.ps2);
+    EXPECT_EQ(options.dropKindOption, "LOCAL");
+    const StartupOptions none = ParseCommandLine("ps2.cfg");
+    EXPECT_FALSE(none.ps2);
+    EXPECT_FALSE(none.network);
+}
+
+TEST(ParseCommandLine, LineOptionIsCutFirstAndKeepsItsCase) {
+    const struct {
+        const char* commandLine;
+        const char* lineSpec;
+        const char* firstWord;
+    } cases[] = {
+        {"door.cfg LINE=/dev/ttyUSB0 LOCAL", "/dev/ttyUSB0", "door.cfg "},
+        {"line=stdio door.cfg", "stdio", "door.cfg"},
+        {"door.cfg Line=FD:3", "FD:3", "door.cfg "},
+        {"door.cfg", "", "door.cfg"},
+    };
+    for (const auto& c : cases) {
+        const StartupOptions options = ParseCommandLine(c.commandLine);
+        EXPECT_EQ(options.lineSpec, c.lineSpec) << c.commandLine;
+        EXPECT_EQ(options.firstWord, c.firstWord) << c.commandLine;
+    }
+}
+
+TEST(DropKindFromPath, EndingsChooseTheLayoutWithoutRegardToCase) {
+    const struct {
+        const char* path;
+        const char* kind;
+    } cases[] = {
+        {"/bbs/node1/PCBOARD.SYS", "PCB14"},
+        {"/bbs/node1/door.sys", "DOORSYS"},
+        {"C:\\BBS\\DOOR.SYS", "DOORSYS"},
+        {"/bbs/callinfo.bbs", "WILDCAT"},
+        {"/bbs/dorinfo1.def", "RBBS"},
+        {"/bbs/DORINFO/door.sys", "RBBS"},
+        {"/bbs/exitinfo.bbs", "PCB14"},
+        {"", "PCB14"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DropKindFromPath(c.path), c.kind) << c.path;
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+#include "kit/session/door_startup.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "driver/console.h"
+#include "driver/local_terminal.h"
+#include "driver/program_end.h"
+#include "driver/serial_driver.h"
+#include "driver/system_services.h"
+#include "kit/session/clock_helpers.h"
+#include "kit/session/command_line.h"
+#include "kit/session/drop_files.h"
+#include "kit/session/fatal_exit.h"
+#include "kit/session/local_login.h"
+#include "kit/session/session_state.h"
+#include "kit/session/upper_case.h"
+
+namespace {
+
+constexpr int MessageColour = 12;
+constexpr int ExampleColour = 14;
+constexpr int ConfigLines = 4;
+
+std::FILE* configFile = nullptr;
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True when the caller's line named by "LINE=" is the terminal the door was
+// started on: that terminal then belongs to the caller, not to the sysop.
+bool LineIsStandardOutput(const std::string& lineSpec) {
+    if (UpperCase(lineSpec) == "STDIO") return true;
+    struct stat out {};
+    if (fstat(STDOUT_FILENO, &out) != 0) return false;
+    struct stat line {};
+    if (UpperCase(lineSpec.substr(0, 3)) == "FD:") {
+        char* end = nullptr;
+        const long fd = std::strtol(lineSpec.c_str() + 3, &end, 10);
+        if (end == lineSpec.c_str() + 3 || fd < 0 || fd > 65535) return false;
+        return fstat(static_cast<int>(fd), &line) == 0 && SameFile(out, line);
+    }
+    return stat(lineSpec.c_str(), &line) == 0 && SameFile(out, line);
+}
+
+void UseCallerLine(const std::string& lineSpec) {
+    if (lineSpec.empty()) return;
+    ComUseLine(lineSpec);
+    if (LineIsStandardOutput(lineSpec)) LocalTerminalDisable();
+}
+
+void DefineLocalWindows() {
+    const int mainBottom = Session.StatusHigh != 0 ? 22 : 23;
+    Session.LocalWindow = 1;
+    WindowDefine(1, 0, 1, 1, mainBottom, 80);
+    WindowAnsiMode(1);
+    Session.LocalWindow = 2;
+    WindowDefine(2, 0, mainBottom + 1, 1, 25, 80);
+    WindowAnsiMode(2);
+    Session.LocalWindow = 1;
+}
+
+[[noreturn]] void ExampleAndEnd(const char* message) {
+    ShowStartupLine(message, MessageColour);
+    ShowStartupLine("Example: DOOR DOORCONF.CFG        (for local or remote use)", ExampleColour);
+    ShowStartupLine("         DOOR DOORCONF.CFG LOCAL  (for local mode use)", ExampleColour);
+    EndStartup();
+}
+
+[[noreturn]] void ConfigFailure(const std::string& shownName, const std::string& problem) {
+    FatalStartupMessage("Configuration file ( " + shownName + " ) " + problem, MessageColour);
+}
+
+// Reads the four lines; the file stays open until the door program closes it.
+void ReadConfigFile(const std::string& name) {
+    configFile = std::fopen(name.c_str(), "re");
+    if (configFile == nullptr)
+        ConfigFailure(name, std::string("could not be opened: ") + std::strerror(errno));
+    std::string* fields[ConfigLines] = {&Session.DropFilePath, &Session.BoardName,
+                                        &Session.SysopFirstName, &Session.SysopLastName};
+    int linesRead = 0;
+    char* buffer = nullptr;
+    std::size_t capacity = 0;
+    while (linesRead < ConfigLines) {
+        errno = 0;
+        ssize_t length = getline(&buffer, &capacity, configFile);
+        if (length < 0) break;
+        if (length > 0 && buffer[length - 1] == '\n') --length;
+        if (length > 0 && buffer[length - 1] == '\r') --length;
+        fields[linesRead++]->assign(buffer, static_cast<std::size_t>(length));
+    }
+    const int readError = std::ferror(configFile) ? errno : 0;
+    std::free(buffer);
+    if (readError != 0)
+        ConfigFailure(name, std::string("could not be read: ") + std::strerror(readError));
+    if (linesRead < ConfigLines) {
+        ShowStartupLine("Configuration file ( " + name + " ) has fewer than four lines!", MessageColour);
+        ShowStartupLine("It needs: drop file, board name, sysop's first name, sysop's last name.", ExampleColour);
+        EndStartup();
+    }
+}
+
+void SetSharing(bool networkOption) {
+    if (ShareInstalled() == -1) {
+        Session.NetworkMode = 1;
+        SetSharingRetry(5, 2);
+    } else {
+        Session.NetworkMode = 0;
+    }
+    if (networkOption) Session.NetworkMode = 1;
+}
+
+std::string AllKeys() {
+    std::string keys;
+    for (int code = 1; code <= 255; ++code) keys += static_cast<char>(code);
+    return keys;
+}
+
+void SetDefaults() {
+    Session.InputColor = 11;
+    Session.EchoMask.clear();
+    Session.KeyboardTimeout = 300;
+    Session.AllowedKeys = AllKeys();
+    Session.DefaultKeys = Session.AllowedKeys;
+    Session.One = 1;
+    Session.Zero = 0;
+    Session.MinusOne = -1;
+    Session.FileNotFoundText = "File not found - Please report to sysop!";
+}
+
+void LogInOrReadDropFile(const StartupOptions& options) {
+    const std::string& kind = Session.DropKind;
+    if (kind == "LOCAL") LocalLogin();
+    else if (kind.substr(0, 5) == "PCB12") ReadPcb12(options.irqText, options.addrText);
+    else if (kind == "PCB14") ReadPcb14(options.irqText, options.addrText);
+    else if (kind == "DOORSYS") ReadDoorSys(options.irqText, options.addrText);
+    else if (kind == "RBBS") ReadDorinfo(options.irqText, options.addrText);
+    else if (kind == "WILDCAT") ReadCallinfo(options.irqText, options.addrText);
+}
+
+}  // namespace
+
+void DoorStartup(int argc, char** argv) {
+    const StartupOptions options = ParseCommandLine(JoinArguments(argc, argv));
+    UseCallerLine(options.lineSpec);
+
+    // There is no monochrome adapter to ask; the screen save names colour video.
+    Session.VideoSegment = static_cast<int16_t>(0xB800);
+    DefineLocalWindows();
+    Session.DropKind = "PCB14";
+
+    if (options.firstWord.empty()) ExampleAndEnd("No configuration file given!");
+    if (UpperCase(options.firstWord) == "LOCAL")
+        ExampleAndEnd("Must still include a configuration file for local mode use!");
+    std::string configName = options.firstWord;
+    if (configName.back() == ' ') configName.pop_back();
+    if (FileExists(configName) == 0) ConfigFailure(options.firstWord, "not found!");
+    ReadConfigFile(configName);
+    Session.DropKind = DropKindFromPath(Session.DropFilePath);
+
+    if (options.ps2) ComUsePs2Ports();
+    Session.LockedBaud = options.lockedBaud;
+    if (!options.dropKindOption.empty()) Session.DropKind = options.dropKindOption;
+    SetSharing(options.network);
+    SetDefaults();
+    LogInOrReadDropFile(options);
+    Session.TimeCredit = 0;
+    AcceptEndRequests();
+}
+
+void CloseConfigFile() {
+    if (configFile == nullptr) return;
+    std::fclose(configFile);
+    configFile = nullptr;
+}

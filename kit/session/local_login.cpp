@@ -1,0 +1,103 @@
+#include "kit/session/local_login.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "driver/clock.h"
+#include "driver/console.h"
+#include "driver/local_terminal.h"
+#include "kit/session/clock_helpers.h"
+#include "kit/session/fatal_exit.h"
+#include "kit/session/session_state.h"
+#include "kit/session/upper_case.h"
+
+namespace {
+
+constexpr int LocalMinutes = 500;
+constexpr int Window = 1;
+
+void ShowPrompt(const char* prompt, int colour) {
+    WindowSetAttribute(Window, ColorAttribute(colour, 0));
+    WindowWrite(Window, prompt);
+}
+
+// One line typed on the local keyboard, echoed; Backspace rubs out, Enter
+// ends it. Function and cursor keys and control characters type nothing.
+std::string ReadLocalLine() {
+    std::string line;
+    for (;;) {
+        const std::string key = LocalTerminalReadKey();
+        if (key.empty()) {
+            WaitForActivity(1.0);
+            continue;
+        }
+        if (key.size() != 1) continue;
+        const unsigned char c = static_cast<unsigned char>(key[0]);
+        if (c == '\r' || c == '\n') {
+            WindowWrite(Window, "\r\n");
+            return line;
+        }
+        if (c == 8) {
+            if (!line.empty()) {
+                line.pop_back();
+                WindowWrite(Window, "\b \b");
+            }
+            continue;
+        }
+        if (c < 32 || c == 127) continue;
+        line += key;
+        WindowWrite(Window, key);
+    }
+}
+
+std::string ClockText(double seconds) {
+    const int whole = static_cast<int>(seconds);
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d:%02d", whole / 3600 % 24, whole / 60 % 60);
+    return text;
+}
+
+}  // namespace
+
+void LocalLogin() {
+    // Without the sysop's terminal nobody could type the name: say so rather
+    // than wait for ever.
+    if (!LocalTerminalPresent())
+        FatalStartupMessage("Local mode needs the sysop's terminal on standard input and output!", 12);
+
+    Session.DataBits = 8;
+    Session.SysopName = Session.SysopFirstName + " " + Session.SysopLastName;
+    Session.BaudRate = 1;
+    Session.MessageNumber = 0;
+    Session.ByteLimit = 999;
+    Session.CallinfoLine9 = 0;
+    Session.UserRecordNumber = 0;
+
+    WindowSetAttribute(Window, ColorAttribute(7, 0));
+    WindowClear(Window);
+    ShowPrompt("Please enter your full complete name? ", 14);
+    Session.UserName = UpperCase(TrimBoth(ReadLocalLine()));
+    const std::size_t blank = Session.UserName.find(' ');
+    Session.FirstName = blank == std::string::npos ? Session.UserName : Session.UserName.substr(0, blank);
+
+    ShowPrompt("Do you want ANSI graphics (Y/N)? ", 10);
+    const std::string answer = ReadLocalLine();
+    Session.GraphicsMode = !answer.empty() && UpperCase(answer.substr(0, 1)) == "Y" ? 1 : 0;
+
+    Session.CommPort = 0;
+    const ClockReading now = ReadClock();
+    Session.CallStartDay = now.dayNumber;
+    Session.LogoffMinute = static_cast<float>(std::floor(now.secondsSinceMidnight / 60) + LocalMinutes);
+    Session.MinutesLeftNow = MinutesLeft();
+    Session.TimeOn = ClockText(now.secondsSinceMidnight);
+
+    Session.BellFlag = -1;
+    Session.CallerAlarm = -1;
+    Session.DisplayOn = 0;
+    Session.PrinterOn = 0;
+    Session.NodeNumber = 1;
+    Session.Conference = 0;
+    Session.LocalTextOff = 0;
+    Session.CurrentFg = 7;
+}

@@ -1,0 +1,72 @@
+// Start-up of the real door: the command line, the configuration file and
+// the messages that end the program before the menu.
+#include <sys/stat.h>
+
+#include "tests/door_test_support.h"
+
+namespace door_test {
+namespace {
+
+const char* const Example1 = "Example: DOOR DOORCONF.CFG        (for local or remote use)";
+const char* const Example2 = "         DOOR DOORCONF.CFG LOCAL  (for local mode use)";
+
+struct FatalCase {
+    std::vector<std::string> arguments;
+    std::vector<std::string> lines;  // the first rows of the screen after the end
+};
+
+using DoorStartupTest = DoorTest;
+
+TEST_F(DoorStartupTest, FatalMessagesStayReadableAfterTheEnd) {
+    WriteFile("short.cfg", "/bbs/DOOR.SYS\nHarbour Light BBS\nAda\n");
+    std::filesystem::create_directory(Path("folder.cfg"));
+    const FatalCase cases[] = {
+        {{}, {"No configuration file given!", Example1, Example2}},
+        {{"LOCAL"}, {"Must still include a configuration file for local mode use!", Example1, Example2}},
+        {{"local"}, {"Must still include a configuration file for local mode use!", Example1, Example2}},
+        {{"LOCAL", "CONF.CFG"}, {"Configuration file ( LOCAL  ) not found!"}},
+        {{"missing.cfg"}, {"Configuration file ( missing.cfg ) not found!"}},
+        // Linux tells letter cases apart: the name is looked up as typed.
+        {{"DOOR.CFG", "LOCAL"}, {"Configuration file ( DOOR.CFG  ) not found!"}},
+        {{"short.cfg", "LOCAL"},
+         {"Configuration file ( short.cfg ) has fewer than four lines!",
+          "It needs: drop file, board name, sysop's first name, sysop's last name."}},
+        {{"folder.cfg", "LOCAL"}, {"Configuration file ( folder.cfg ) could not be read: Is a directory"}},
+    };
+    for (const FatalCase& c : cases) {
+        std::string shown;
+        for (const std::string& argument : c.arguments) shown += argument + " ";
+        SCOPED_TRACE("arguments: " + shown);
+        PtyProgram& door = Start(c.arguments);
+        const ExitStatus end = door.WaitForExit();
+        EXPECT_TRUE(end.exited);
+        EXPECT_EQ(end.code, 0);
+        EXPECT_FALSE(door.Screen().AlternateScreen());
+        ASSERT_TRUE(door.WaitForText(c.lines[0], 2));
+        const int first = RowOf(c.lines[0]);
+        for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(door.Screen().Row(first + int(i)), c.lines[i]);
+        EXPECT_EQ(door.Screen().Cell(first, 1).foreground, 12);
+        if (c.lines.size() > 1) {
+            EXPECT_EQ(door.Screen().Cell(first + 1, 1).foreground, 14);
+        }
+    }
+}
+
+TEST_F(DoorStartupTest, UnreadableConfigurationFileEndsWithAClearMessage) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    WriteFile("locked.cfg", "a\nb\nc\nd\n");
+    ASSERT_EQ(chmod(Path("locked.cfg").c_str(), 0), 0);
+    PtyProgram& door = Start({"locked.cfg", "LOCAL"});
+    EXPECT_TRUE(door.WaitForExit().exited);
+    EXPECT_TRUE(door.WaitForText("Configuration file ( locked.cfg ) could not be opened: Permission denied", 2));
+}
+
+TEST_F(DoorStartupTest, OptionsIgnoreLetterCaseButTheFileNameKeepsIt) {
+    WriteFile("Door.Cfg", "/bbs/node1/door.sys\nHarbour Light BBS\nAda\nQuill\n");
+    PtyProgram& door = Start({"Door.Cfg", "local"});
+    EXPECT_TRUE(door.WaitForText("Please enter your full complete name?"));
+    EXPECT_EQ(door.Screen().Cell(1, 1).foreground, 14);
+}
+
+}  // namespace
+}  // namespace door_test

@@ -1,0 +1,65 @@
+// A minimal door for the tests of line input and chat: a local session (or a
+// remote one with LINE=...), one prompt, the answer and the chat credit shown,
+// then a hot key to close the door.
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "driver/clock.h"
+#include "driver/comm_port.h"
+#include "driver/console.h"
+#include "driver/program_end.h"
+#include "driver/serial_driver.h"
+#include "kit/session/close_door.h"
+#include "kit/session/session_state.h"
+#include "kit/terminal/line_input.h"
+#include "kit/terminal/output.h"
+
+namespace {
+
+void StartSession() {
+    WindowDefine(1, 0, 1, 1, 23, 80);
+    WindowAnsiMode(1);
+    WindowDefine(2, 0, 24, 1, 25, 80);
+    WindowAnsiMode(2);
+    Session.LocalWindow = 1;
+    Session.DropKind = "LOCAL";
+    Session.BaudRate = 1;
+    Session.NodeNumber = 1;
+    Session.UserName = "JOHN DOE";
+    Session.SysopName = "SAM SYSOP";
+    Session.BoardName = "Probe Board";
+    Session.InputColor = 11;
+    Session.CurrentFg = 7;
+    Session.GraphicsMode = 1;
+    Session.KeyboardTimeout = 600;
+    Session.GoodbyeColor1 = -1;
+    for (int c = 1; c <= 255; ++c) Session.AllowedKeys += static_cast<char>(c);
+    Session.DefaultKeys = Session.AllowedKeys;
+    const ClockReading now = ReadClock();
+    Session.CallStartDay = now.dayNumber;
+    Session.LogoffMinute = static_cast<float>(std::floor(now.secondsSinceMidnight / 60) + 60);
+    Session.TimeOn = "00:00";
+}
+
+void OpenCallerLine(std::string_view option) {
+    ComUseLine(option.substr(5));
+    Session.BaudRate = 2400;
+    Session.CommPort = 1;
+    Session.ComPortName = "COM1:";
+    Session.DataBits = 8;
+    OpenCommPort("", "");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    StartSession();
+    if (argc > 1 && std::string_view(argv[1]).rfind("LINE=", 0) == 0) OpenCallerLine(argv[1]);
+    AcceptEndRequests();
+    InputLine("Choice? ", 0, 0, 14);
+    PrintText("Answer [" + Session.InputText + "] credit " + std::to_string(static_cast<int>(Session.TimeCredit)),
+              0, 1, 15);
+    InputLine("Done? ", 0, -1, 14);
+    CloseDoor();
+}
