@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -341,12 +342,21 @@ public:
     }
     size_t Received() const { return received_.size(); }
     std::string Bytes(size_t from, size_t to) const { return received_.substr(from, to - from); }
-    // The door's peak memory in KiB, once it has ended.
-    long EndAndPeakKiB() {
+    // The door's peak memory so far in KiB (its own: a fork's rusage would
+    // count the bench's pages from before the exec).
+    long PeakKiB() const {
+        FILE* status = std::fopen(("/proc/" + std::to_string(pid_) + "/status").c_str(), "r");
+        if (!status) return -1;
+        char text[256];
+        long kib = -1;
+        while (std::fgets(text, sizeof text, status))
+            if (std::sscanf(text, "VmHWM: %ld kB", &kib) == 1) break;
+        std::fclose(status);
+        return kib;
+    }
+    bool Ended() {
         int status = 0;
-        rusage usage{};
-        if (wait4(pid_, &status, 0, &usage) != pid_) return -1;
-        return usage.ru_maxrss;
+        return waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
 private:
@@ -406,9 +416,10 @@ void RunTheDoor(const char* tarvell, bool socket) {
     std::sort(times.begin(), times.end());
     const double catEcho = CatEchoMicros(echoLine);
     Report((std::string(name) + " tarvell key to echo").c_str(), times[times.size() / 2], catEcho, "us", 1.2);
+    const long peak = door.PeakKiB();
     door.Type("5\r");
-    std::printf("%-28s door %10.2f MiB peak memory (target under 4)\n", (std::string(name) + " tarvell").c_str(),
-                door.EndAndPeakKiB() / 1024.0);
+    std::printf("%-28s door %10.2f MiB peak memory (target under 4)%s\n", (std::string(name) + " tarvell").c_str(),
+                peak / 1024.0, door.Ended() ? "" : "; the door did not end with code 0");
     for (Line* each : {&line, &catLine, &echoLine}) CloseLine(*each);
 }
 
@@ -445,7 +456,12 @@ int main(int argc, char** argv) {
         for (Line* line : {&a, &b, &c, &d, &e, &f}) CloseLine(*line);
     }
     if (argc > 1) {
-        for (const bool socket : {false, true}) RunTheDoor(argv[1], socket);
+        char tarvell[PATH_MAX];
+        if (!realpath(argv[1], tarvell)) {
+            std::printf("no program %s\n", argv[1]);
+            return 1;
+        }
+        for (const bool socket : {false, true}) RunTheDoor(tarvell, socket);
     } else {
         std::printf("give the path of tarvell to run the door itself as well\n");
     }

@@ -217,6 +217,9 @@ Parsed StandAlone(std::string_view bytes) {
 
 void KeyDecoder::Feed(std::string_view bytes, double now) {
     if (bytes.empty()) return;
+    // Bytes that waited longer than the wait before these arrived are not
+    // their start: an ESC typed, then a letter a moment later, is ESC and the letter.
+    Decode(now);
     if (pending_.empty()) pendingSince_ = now;
     pending_.append(bytes);
     Decode(now);

@@ -72,6 +72,10 @@ TEST(KeyDecoder, WaitsForTheRestOfASequenceBeforeCallingItESC) {
 
     decoder.Feed("\x1b", 2.0);
     EXPECT_EQ(decoder.NextKey(2.0 + KeyDecoder::LoneEscapeWait), "\x1b");
+    decoder.Feed("\x1b", 2.5);  // ESC, and a letter only after the wait: not Alt-X
+    decoder.Feed("x", 2.5 + 2 * KeyDecoder::LoneEscapeWait);
+    EXPECT_EQ(decoder.NextKey(2.6), "\x1b");
+    EXPECT_EQ(decoder.NextKey(2.6), "x");
     decoder.Feed("\xc3", 3.0);  // half a character, never finished
     EXPECT_EQ(decoder.NextKey(3.01), "");
     decoder.Feed("\xa9", 3.01);

@@ -336,4 +336,37 @@ TEST_F(SerialDriver, ProgramEndGivesTheSettingsBack) {
     }
 }
 
+// Standard input and output on one terminal: both are saved before either
+// changes, so giving them back restores the terminal as found.
+TEST_F(SerialDriver, StdioTerminalIsSetRawAndGivenBack) {
+    const termios before = pty.Settings();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(pty.slave, 0);
+        dup2(pty.slave, 1);
+        ComUseLine("STDIO");
+        if (ComOpen(Port, 9600, 0, 1, 8) != 0) _exit(3);
+        if ((pty.Settings().c_lflag & ICANON) != 0) _exit(4);
+        if (ComClose(Port) != 0 || !SameSettings(before, pty.Settings())) _exit(5);
+        ComUseLine("stdio");
+        if (ComOpen(Port, 9600, 0, 1, 8) != 0) _exit(6);
+        std::exit(0);  // the program-end restorer gives it back
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << WEXITSTATUS(status);
+    EXPECT_TRUE(SameSettings(before, pty.Settings()));
+}
+
+TEST_F(SerialDriver, CtsFlowSetBeforeTheOpenHolds) {
+    ComUseLine(pty.path);
+    ASSERT_EQ(ComSetCtsFlow(Port, 1), 0);
+    ASSERT_EQ(OpenOnPty(), 0);
+    EXPECT_TRUE(PortBlocks[PortTable[Port - 1].slot].ctsFlow.load());
+    // A line without modem lines reports CTS, so output still flows.
+    ASSERT_EQ(ComWrite(Port, "flows"), 0);
+    EXPECT_EQ(pty.ReadFromLine(5), "flows");
+}
+
 }  // namespace

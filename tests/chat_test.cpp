@@ -85,7 +85,9 @@ TEST(ChatProgram, ChatAcrossMidnightCreditsItsMinutes) {
                      .environment = {{"LD_PRELOAD", library},
                                      {"FAKETIME_TIMESTAMP_FILE", clockFile},
                                      {"FAKETIME_NO_CACHE", "1"},
-                                     {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}}});
+                                     {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
+                                     // a sanitized build may run behind the preloaded clock
+                                     {"ASAN_OPTIONS", "verify_asan_link_order=0"}}});
     ASSERT_TRUE(door.WaitForText("Choice?"));
     door.Press(Key::F10);
     ASSERT_TRUE(door.WaitForText("Sysop started chat at 23:58"));

@@ -9,8 +9,6 @@ namespace {
 
 using door_test::Today;
 
-const bool threadsafeDeathTests = (GTEST_FLAG_SET(death_test_style, "threadsafe"), true);
-
 door_test::CallerLine* chatCaller = nullptr;
 
 // The rows of the screen from the greeting on, and what the caller got.

@@ -12,9 +12,6 @@ using door_test::CellAttribute;
 using door_test::ScreenRow;
 using door_test::Today;
 
-// Death tests start their own caller lines and clock threads in the child.
-const bool threadsafeDeathTests = (GTEST_FLAG_SET(death_test_style, "threadsafe"), true);
-
 class LineInput : public testing::Test {
 protected:
     void SetUp() override {

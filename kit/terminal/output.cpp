@@ -38,9 +38,11 @@ void ShowMacro(std::string_view macro) {
     WriteLocal(expansion, 0);
 }
 
-void ShowPlainCharacter(char c) {
-    SendRemoteChar(c);
-    if (Session.LocalTextOff == 0) WriteLocal(std::string_view(&c, 1), 0);
+// A run of plain characters: to the caller one driver call per character,
+// and to the local screen in one write.
+void ShowPlainRun(std::string_view run) {
+    for (const char c : run) SendRemoteChar(c);
+    if (Session.LocalTextOff == 0) WriteLocal(run, 0);
 }
 
 // Blanks for a centred text, from the column CenterNext asked for.
@@ -52,7 +54,7 @@ std::string CentringIndent() {
 
 void CheckTimeLeft() {
     if (Session.TimeCheck == "N") {
-        Session.TimeCheck = "Y";
+        Session.TimeCheck.assign(1, 'Y');
         return;
     }
     Session.MinutesLeftNow = MinutesLeft();
@@ -96,7 +98,9 @@ void OutputText(std::string_view text) {
     const std::string own(text);
     for (size_t at = 0; at < own.size();) {
         if (own[at] != '@') {
-            ShowPlainCharacter(own[at++]);
+            const size_t end = std::min(own.find('@', at), own.size());
+            ShowPlainRun(std::string_view(own).substr(at, end - at));
+            at = end;
             continue;
         }
         const AtStretch stretch = ReadAtStretch(own, at);

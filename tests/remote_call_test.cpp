@@ -1,0 +1,250 @@
+// The door with a caller on a pseudo-terminal or a socket named by LINE=:
+// what the caller sees, the keys the caller types, and every way a call ends
+// from the line's side (the caller hangs up, or the board asks the door to end).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "tests/harness/terminal_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* MenuTitle = "BBS Listing Data Base";
+constexpr const char* Prompt = "Select =>";
+
+std::string DoorSys(bool colour) {
+    const char* lines[] = {
+        "COM1:", "19200", "8", "1", "N", "Y", "N", "N", "N", "JOHN CALLER", "SOMEWHERE, EARTH",
+        "555-555-0101", "555-555-0102", "SECRET", "10", "5", "12/01/26", "3600", "60",
+        colour ? "GR" : "NG", "23", "N", "1,2,3", "1", "12/31/99", "42", "Z", "0", "0", "0", "0",
+    };
+    std::string text;
+    for (const char* line : lines) text += std::string(line) + "\r\n";
+    return text;
+}
+
+std::string ListRecord(int n) {
+    char record[105];
+    std::snprintf(record, sizeof record, "%-25.25s%-12.12s%-4.4s%-5.5s%-28.28s%-30.30s",
+                  ("BOARD NUMBER " + std::to_string(n)).c_str(), "555-555-0199", "9600", "PCB", "Files and mail",
+                  "JOHN CALLER");
+    return std::string(record, 104);
+}
+
+// A board's directory: configuration, DOOR.SYS and a list file.
+class Board {
+public:
+    explicit Board(bool colour, int entries = 3) {
+        char name[] = "/tmp/remote_call.XXXXXX";
+        dir_ = mkdtemp(name);
+        Write("door.cfg", (dir_ / "DOOR.SYS").string() + "\r\nTest Board\r\nSam\r\nSysop\r\n");
+        Write("DOOR.SYS", DoorSys(colour));
+        std::string list;
+        for (int n = 1; n <= entries; ++n) list += ListRecord(n);
+        Write("tarvell.dat", list);
+        // An old time stamp shows whether the drop file was written back.
+        const timespec old[2] = {{946684800, 0}, {946684800, 0}};
+        utimensat(AT_FDCWD, (dir_ / "DOOR.SYS").c_str(), old, 0);
+    }
+    ~Board() { fs::remove_all(dir_); }
+
+    const fs::path& Dir() const { return dir_; }
+    bool DropFileWrittenBack() const {
+        struct stat info{};
+        return stat((dir_ / "DOOR.SYS").c_str(), &info) == 0 && info.st_mtime != 946684800;
+    }
+
+private:
+    void Write(const std::string& file, const std::string& text) { std::ofstream(dir_ / file, std::ios::binary) << text; }
+    fs::path dir_;
+};
+
+// The settings of the caller's pty as the door found them.
+struct PtySettings {
+    explicit PtySettings(const std::string& lineOption) {
+        const std::string path = lineOption.substr(5);
+        fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        tcgetattr(fd, &before);
+    }
+    ~PtySettings() { close(fd); }
+    termios Now() const {
+        termios now{};
+        tcgetattr(fd, &now);
+        return now;
+    }
+    bool AsFound() const {
+        const termios now = Now();
+        return now.c_iflag == before.c_iflag && now.c_oflag == before.c_oflag && now.c_cflag == before.c_cflag &&
+               now.c_lflag == before.c_lflag;
+    }
+    int fd = -1;
+    termios before{};
+};
+
+struct Call {
+    Call(CallerLine::Kind kind, bool colour, int entries = 3)
+        : board(colour, entries),
+          line(kind),
+          door({.path = TARVELL_BINARY,
+                .arguments = {"door.cfg", line.LineOption()},
+                .workingDirectory = board.Dir().string(),
+                .callerLine = &line}) {}
+
+    bool AtMenu() { return line.Screen().WaitForText(Prompt) && door.WaitForText(Prompt); }
+
+    // The call ends as a lost carrier does, within a second.
+    void ExpectEndedAsCarrierLoss(Clock::time_point since) {
+        const ExitStatus end = door.WaitForExit(5);
+        EXPECT_TRUE(end.exited && end.code == 0) << "signal " << end.signal;
+        EXPECT_LT(std::chrono::duration<double>(Clock::now() - since).count(), 1.0);
+        EXPECT_NE(door.Screen().Received().find("Carrier Dropped..."), std::string::npos);
+        EXPECT_TRUE(board.DropFileWrittenBack());
+        EXPECT_EQ(door.TerminalSettings().c_lflag, door.SettingsBeforeStart().c_lflag);
+    }
+
+    Board board;
+    CallerLine line;
+    PtyProgram door;
+};
+
+// A caller's terminal shows a bright PC colour as bold with its dark form.
+bool ShownIn(const ScreenCell& cell, int pcColour) {
+    if (pcColour < 8) return cell.foreground == pcColour && !cell.bold;
+    return cell.foreground == pcColour || (cell.foreground == pcColour - 8 && cell.bold);
+}
+
+int ColumnOf(const TerminalScreen& screen, int row, char32_t character) {
+    for (int column = 1; column <= screen.Columns(); ++column)
+        if (screen.Cell(row, column).character == character) return column;
+    return 0;
+}
+
+int RowWith(const TerminalScreen& screen, const std::string& text) {
+    for (int row = 1; row <= screen.Rows(); ++row)
+        if (screen.Row(row).find(text) != std::string::npos) return row;
+    return 0;
+}
+
+class RemoteCall : public ::testing::TestWithParam<CallerLine::Kind> {};
+
+INSTANTIATE_TEST_SUITE_P(Lines, RemoteCall, ::testing::Values(CallerLine::Kind::Pty, CallerLine::Kind::Socket),
+                         [](const auto& info) { return info.param == CallerLine::Kind::Pty ? "Pty" : "Socket"; });
+
+TEST_P(RemoteCall, MenuInColourOnBothScreens) {
+    Call call(GetParam(), true);
+    ASSERT_TRUE(call.AtMenu());
+    for (TerminalScreen* screen : {&call.line.Screen(), &call.door.Screen()}) {
+        ASSERT_TRUE(screen->WaitForText(MenuTitle));
+        const std::string text = screen->Text();
+        EXPECT_NE(text.find("(1) View BBS's in Tarvell"), std::string::npos) << text;
+    }
+    // The caller's colours: the title bright white, "(1)" with a bright white
+    // digit, then light green.
+    TerminalScreen& caller = call.line.Screen();
+    const int title = RowWith(caller, MenuTitle);
+    const int first = RowWith(caller, "(1) View");
+    ASSERT_GT(title, 0);
+    ASSERT_GT(first, 0);
+    // Found by cell: the caller's UTF-8 terminal shows a CP437 byte before a
+    // line end as an extra cell, which moves the next row along.
+    const int digit = ColumnOf(caller, first, U'1');
+    ASSERT_GT(digit, 0);
+    EXPECT_TRUE(ShownIn(caller.Cell(title, 29), 15));
+    EXPECT_TRUE(ShownIn(caller.Cell(first, digit), 15));
+    EXPECT_TRUE(ShownIn(caller.Cell(first, digit + 3), 10));  // "View"
+    EXPECT_FALSE(ShownIn(caller.Cell(first, digit + 3), 15));
+    call.line.Type("5\r");
+    EXPECT_TRUE(call.door.WaitForExit(15).exited);
+}
+
+TEST_P(RemoteCall, WithoutGraphicsTheCallerGetsNoEscapeSequence) {
+    Call call(GetParam(), false);
+    ASSERT_TRUE(call.AtMenu());
+    call.line.Type("1\r");
+    ASSERT_TRUE(call.line.Screen().WaitForText("=>"));
+    call.line.Type("\r");
+    ASSERT_TRUE(call.line.Screen().WaitForText("BOARD NUMBER 3"));
+    EXPECT_EQ(call.line.Screen().Received().find('\x1b'), std::string::npos);
+    call.line.Close();
+    EXPECT_TRUE(call.door.WaitForExit(5).exited);
+}
+
+TEST_P(RemoteCall, KeysTypedByTheCallerShowOnBothScreens) {
+    Call call(GetParam(), true);
+    ASSERT_TRUE(call.AtMenu());
+    call.line.Type("7");
+    EXPECT_TRUE(call.line.Screen().WaitForText("Select => 7"));
+    EXPECT_TRUE(call.door.WaitForText("Select => 7"));
+    call.line.Type("\r");  // no such choice: the menu again
+    call.line.Type("1\r");
+    EXPECT_TRUE(call.line.Screen().WaitForText("=>"));
+    call.line.Type("\r");
+    EXPECT_TRUE(call.line.Screen().WaitForText("BOARD NUMBER 2"));
+    EXPECT_TRUE(call.door.WaitForText("BOARD NUMBER 2"));
+    call.line.Close();
+    EXPECT_TRUE(call.door.WaitForExit(5).exited);
+}
+
+TEST_P(RemoteCall, HangUpAtAPrompt) {
+    Call call(GetParam(), true);
+    ASSERT_TRUE(call.AtMenu());
+    const auto since = Clock::now();
+    call.line.Close();
+    call.ExpectEndedAsCarrierLoss(since);
+}
+
+TEST_P(RemoteCall, HangUpDuringOutput) {
+    Call call(GetParam(), true, 10000);
+    ASSERT_TRUE(call.AtMenu());
+    call.line.Type("1\r");
+    ASSERT_TRUE(call.line.Screen().WaitForText("=>"));
+    call.line.Type("BOARD\r");  // a search result runs on without pauses
+    ASSERT_TRUE(call.line.Screen().WaitForText("BOARD NUMBER 1"));
+    const auto since = Clock::now();
+    call.line.Close();
+    call.ExpectEndedAsCarrierLoss(since);
+}
+
+TEST_P(RemoteCall, HangUpDuringAPause) {
+    Call call(GetParam(), true);
+    ASSERT_TRUE(call.AtMenu());
+    call.line.Type("5\r");  // the information screen, then a pause of three seconds
+    call.line.Screen().WaitForQuiet(0.3, 2);
+    const auto since = Clock::now();
+    call.line.Close();
+    call.ExpectEndedAsCarrierLoss(since);
+}
+
+// The line is still up, so its settings can be checked as the door leaves it.
+TEST_P(RemoteCall, EndRequestDuringACall) {
+    Call call(GetParam(), true);
+    std::unique_ptr<PtySettings> settings;
+    if (GetParam() == CallerLine::Kind::Pty) settings = std::make_unique<PtySettings>(call.line.LineOption());
+    ASSERT_TRUE(call.AtMenu());
+    if (settings) {
+        EXPECT_EQ(settings->Now().c_lflag & ICANON, 0u) << "the door runs the line raw";
+    }
+    const auto since = Clock::now();
+    call.door.Signal(SIGTERM);
+    call.ExpectEndedAsCarrierLoss(since);
+    if (settings) {
+        EXPECT_TRUE(settings->AsFound());
+    }
+}
+
+}  // namespace
