@@ -9,8 +9,10 @@ using DoorMenuTest = DoorTest;
 const std::string MenuRule = std::string(25, ' ') + Repeat(Dash, 27);
 
 TEST_F(DoorMenuTest, CallerSeesFiveChoicesInTheirColours) {
-    LogIn();
+    LogIn("john caller");
     const TerminalScreen& screen = Screen();
+    // The log-in stores the name in upper case; the status line shows it.
+    EXPECT_NE(screen.Row(24).find("JOHN CALLER"), std::string::npos) << screen.Row(24);
     EXPECT_EQ(screen.Row(5), "                            BBS Listing Data Base");
     EXPECT_EQ(screen.Row(6), MenuRule);
     EXPECT_EQ(screen.Row(7), "                         (1) View BBS's in Tarvell");

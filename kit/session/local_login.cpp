@@ -1,13 +1,12 @@
 #include "kit/session/local_login.h"
 
-#include <cmath>
 #include <cstdio>
 #include <string>
 
-#include "driver/clock.h"
 #include "driver/console.h"
 #include "driver/local_terminal.h"
 #include "kit/session/clock_helpers.h"
+#include "kit/session/drop_common.h"
 #include "kit/session/fatal_exit.h"
 #include "kit/session/session_state.h"
 #include "kit/session/upper_case.h"
@@ -51,20 +50,16 @@ std::string ReadLocalLine() {
     }
 }
 
-std::string ClockText(double seconds) {
-    const int whole = static_cast<int>(seconds);
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d:%02d", whole / 3600 % 24, whole / 60 % 60);
-    return text;
-}
-
 }  // namespace
 
 void LocalLogin() {
     // Without the sysop's terminal nobody could type the name: say so rather
-    // than wait for ever.
-    if (!LocalTerminalPresent())
-        FatalStartupMessage("Local mode needs the sysop's terminal on standard input and output!", 12);
+    // than wait for ever. The console draws nowhere then, so stderr says it too.
+    if (!LocalTerminalPresent()) {
+        constexpr const char* message = "Local mode needs the sysop's terminal on standard input and output!";
+        std::fprintf(stderr, "%s\n", message);
+        FatalStartupMessage(message, 12);
+    }
 
     Session.DataBits = 8;
     Session.SysopName = Session.SysopFirstName + " " + Session.SysopLastName;
@@ -78,19 +73,14 @@ void LocalLogin() {
     WindowClear(Window);
     ShowPrompt("Please enter your full complete name? ", 14);
     Session.UserName = UpperCase(TrimBoth(ReadLocalLine()));
-    const std::size_t blank = Session.UserName.find(' ');
-    Session.FirstName = blank == std::string::npos ? Session.UserName : Session.UserName.substr(0, blank);
+    SplitUserName();
 
     ShowPrompt("Do you want ANSI graphics (Y/N)? ", 10);
     const std::string answer = ReadLocalLine();
     Session.GraphicsMode = !answer.empty() && UpperCase(answer.substr(0, 1)) == "Y" ? 1 : 0;
 
     Session.CommPort = 0;
-    const ClockReading now = ReadClock();
-    Session.CallStartDay = now.dayNumber;
-    Session.LogoffMinute = static_cast<float>(std::floor(now.secondsSinceMidnight / 60) + LocalMinutes);
-    Session.MinutesLeftNow = MinutesLeft();
-    Session.TimeOn = ClockText(now.secondsSinceMidnight);
+    StartCallClock(LocalMinutes);
 
     Session.BellFlag = -1;
     Session.CallerAlarm = -1;
@@ -98,6 +88,5 @@ void LocalLogin() {
     Session.PrinterOn = 0;
     Session.NodeNumber = 1;
     Session.Conference = 0;
-    Session.LocalTextOff = 0;
-    Session.CurrentFg = 7;
+    FinishReading();
 }
