@@ -155,6 +155,30 @@ TEST_F(SysopShell, ScreenComesBackWhateverHappensToTheSaveFile) {
     }
 }
 
+// A real interactive shell: the sysop types into it on the local terminal,
+// leaves it with exit, and the door has its terminal back.
+TEST_F(SysopShell, SysopTypesIntoAnInteractiveShell) {
+    for (const char* shell : {"/bin/sh", "/bin/bash"}) {
+        if (!fs::exists(shell)) continue;
+        SCOPED_TRACE(shell);
+        fs::remove(dir / "typed");
+        ASSERT_TRUE(StartCall({.environment = {{"SHELL", shell}}}));
+        door->Press(Key::F5);
+        ASSERT_TRUE(Local().WaitUntil([&] { return !Local().AlternateScreen(); }, 5));
+        Local().WaitForQuiet(0.5);  // the shell's prompt
+        door->Type("touch typed; exit\r");
+        EXPECT_TRUE(Caller().WaitForText(BackMessage));
+        EXPECT_TRUE(door->WaitForText(BackMessage));
+        EXPECT_TRUE(fs::exists(dir / "typed"));
+        // The door reads its keys again: F3 reaches the status line.
+        door->Press(Key::F3);
+        EXPECT_TRUE(Local().WaitUntil([&] { return Local().Row(24).find("(P)") != std::string::npos; }, 5))
+            << Local().Row(24);
+        door.reset();
+        caller.reset();
+    }
+}
+
 TEST_F(SysopShell, ShellDuringAChatComesBackIntoTheChat) {
     ASSERT_TRUE(StartCall({.environment = {{"SHELL", ShellScript("true")}}}));
     door->Press(Key::F10);
