@@ -127,9 +127,12 @@ void ReadModemLines(PortBlock& block, int64_t now) {
 }
 
 // Whether the thread should write now, or how long output may still gather.
-bool WriteWanted(const PortBlock& block, int64_t now, int64_t& waitNanos) {
+// `armed` is set when the poll that follows comes back for this output (its
+// POLLOUT or its gathering time), from the same look at the ring.
+bool WriteWanted(const PortBlock& block, int64_t now, int64_t& waitNanos, bool& armed) {
     const int pending = block.transmit.Count();
     if (pending == 0 || OutputHeld(block.ctsFlow.load(), block.modemStatus.load())) return false;
+    armed = true;
     if (!block.streaming || pending >= GatherBytes) return true;
     const int64_t left = block.lastWriteNanos + GatherNanos - now;
     if (left <= 0) return true;
@@ -146,7 +149,8 @@ struct Watch {
 constexpr int MaxWatches = 1 + 2 * SlotCount;
 
 // Builds the poll set; returns the poll timeout in milliseconds (-1: none).
-int BuildPollSet(pollfd* fds, Watch* watches, int& count) {
+// `outputArmed`: the poll comes back by itself for output it saw queued.
+int BuildPollSet(pollfd* fds, Watch* watches, int& count, bool& outputArmed) {
     const int64_t now = NowNanos();
     int64_t waitNanos = INT64_MAX;
     count = 0;
@@ -155,7 +159,7 @@ int BuildPollSet(pollfd* fds, Watch* watches, int& count) {
     for (PortBlock& block : PortBlocks) {
         if (!Serviceable(block)) continue;
         if (block.lineState.hasModemLines) waitNanos = std::min(waitNanos, ModemReadNanos);
-        const bool write = WriteWanted(block, now, waitNanos);
+        const bool write = WriteWanted(block, now, waitNanos, outputArmed);
         const int readFd = block.lineState.readFd;
         const int writeFd = block.lineState.writeFd;
         fds[count] = {readFd, static_cast<short>(POLLIN | (write && writeFd == readFd ? POLLOUT : 0)), 0};
@@ -183,15 +187,20 @@ void ServiceEvents(const pollfd* fds, const Watch* watches, int count) {
     for (PortBlock& block : PortBlocks) {
         if (!Serviceable(block)) continue;
         ReadModemLines(block, now);
-        int64_t unused = INT64_MAX;
+        int64_t unusedWait = INT64_MAX;
+        bool unusedArmed = false;
         // Output whose gathering time is over goes out without another poll.
-        if (block.streaming && WriteWanted(block, now, unused)) Send(block, now);
+        if (block.streaming && WriteWanted(block, now, unusedWait, unusedArmed)) Send(block, now);
     }
 }
 
-bool AnyOutputPending() {
+// Output the thread would write now; output held by CTS waits for the next
+// modem reading instead.
+bool AnyOutputToWrite() {
     for (const PortBlock& block : PortBlocks)
-        if (Serviceable(block) && block.transmit.Count() > 0) return true;
+        if (Serviceable(block) && block.transmit.Count() > 0 &&
+            !OutputHeld(block.ctsFlow.load(), block.modemStatus.load()))
+            return true;
     return false;
 }
 
@@ -201,16 +210,16 @@ void* ServiceLoop(void*) {
     for (;;) {
         pthread_mutex_lock(&linesLock);
         int count = 0;
-        int timeout = BuildPollSet(fds, watches, count);
-        // With output pending, POLLOUT or the gathering time brings the
-        // thread back. Without, whoever queues output from the moment the
-        // thread says it sleeps wakes it; output queued just before is
-        // caught by the look that follows.
-        const bool sleeping = !AnyOutputPending();
+        bool outputArmed = false;
+        int timeout = BuildPollSet(fds, watches, count, outputArmed);
         pthread_mutex_unlock(&linesLock);
-        if (sleeping) {
+        // Output the poll set saw queued brings the thread back by POLLOUT or
+        // its gathering time. Otherwise whoever queues output from the moment
+        // the thread says it sleeps wakes it, and output queued since the poll
+        // set was built is caught by the look that follows.
+        if (!outputArmed) {
             serviceSleeping.store(true);
-            if (AnyOutputPending()) timeout = 0;
+            if (AnyOutputToWrite()) timeout = 0;
         }
         const int ready = poll(fds, static_cast<nfds_t>(count), timeout);
         serviceSleeping.store(false);
