@@ -195,6 +195,25 @@ TEST_F(SerialDriver, SingleCharactersGoOutInBulk) {
     EXPECT_LT(calls, 20000 / 16) << "write calls for 20000 single characters";
 }
 
+// Output queued while the service thread is between building its poll set
+// and going to sleep must still go out: each byte here is written the moment
+// the previous one left the ring, when the thread is busiest deciding.
+TEST_F(SerialDriver, OutputQueuedAsTheThreadGoesToSleepIsNotStranded) {
+    ASSERT_EQ(OpenOnPty(), 0);
+    auto ringEmpties = [] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        int16_t sent = 0, pending = 1;
+        while (ComTxCounts(Port, sent, pending) == 0 && pending > 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return pending == 0;
+    };
+    for (int i = 0; i < 50000; ++i) {
+        ASSERT_EQ(ComWrite(Port, "x"), 0);
+        ASSERT_TRUE(ringEmpties()) << "byte " << i << " stayed in the ring";
+        if (i % 1000 == 999) pty.ReadFromLine(1000);
+    }
+}
+
 TEST_F(SerialDriver, ReceivedBytesInOrderAndReadsOfAtMost1024) {
     ASSERT_EQ(OpenOnPty(), 0);
     std::string sent;

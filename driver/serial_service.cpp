@@ -127,8 +127,10 @@ void ReadModemLines(PortBlock& block, int64_t now) {
 }
 
 // Whether the thread should write now, or how long output may still gather.
-bool WriteWanted(const PortBlock& block, int64_t now, int64_t& waitNanos) {
+// pendingSeen tells whether it found output waiting, from the same look.
+bool WriteWanted(const PortBlock& block, int64_t now, int64_t& waitNanos, bool* pendingSeen = nullptr) {
     const int pending = block.transmit.Count();
+    if (pendingSeen && pending > 0) *pendingSeen = true;
     if (pending == 0 || OutputHeld(block.ctsFlow.load(), block.modemStatus.load())) return false;
     if (!block.streaming || pending >= GatherBytes) return true;
     const int64_t left = block.lastWriteNanos + GatherNanos - now;
@@ -146,7 +148,9 @@ struct Watch {
 constexpr int MaxWatches = 1 + 2 * SlotCount;
 
 // Builds the poll set; returns the poll timeout in milliseconds (-1: none).
-int BuildPollSet(pollfd* fds, Watch* watches, int& count) {
+// pendingSeen: output was waiting when the set was built, so the set itself
+// brings the thread back for it (POLLOUT, the gathering time or the modem read).
+int BuildPollSet(pollfd* fds, Watch* watches, int& count, bool& pendingSeen) {
     const int64_t now = NowNanos();
     int64_t waitNanos = INT64_MAX;
     count = 0;
@@ -155,7 +159,7 @@ int BuildPollSet(pollfd* fds, Watch* watches, int& count) {
     for (PortBlock& block : PortBlocks) {
         if (!Serviceable(block)) continue;
         if (block.lineState.hasModemLines) waitNanos = std::min(waitNanos, ModemReadNanos);
-        const bool write = WriteWanted(block, now, waitNanos);
+        const bool write = WriteWanted(block, now, waitNanos, &pendingSeen);
         const int readFd = block.lineState.readFd;
         const int writeFd = block.lineState.writeFd;
         fds[count] = {readFd, static_cast<short>(POLLIN | (write && writeFd == readFd ? POLLOUT : 0)), 0};
@@ -201,12 +205,13 @@ void* ServiceLoop(void*) {
     for (;;) {
         pthread_mutex_lock(&linesLock);
         int count = 0;
-        int timeout = BuildPollSet(fds, watches, count);
-        // With output pending, POLLOUT or the gathering time brings the
+        bool pendingSeen = false;
+        int timeout = BuildPollSet(fds, watches, count, pendingSeen);
+        // With output pending when the set was built, the set brings the
         // thread back. Without, whoever queues output from the moment the
-        // thread says it sleeps wakes it; output queued just before is
-        // caught by the look that follows.
-        const bool sleeping = !AnyOutputPending();
+        // thread says it sleeps wakes it; output queued since the set was
+        // built is caught by the look that follows.
+        const bool sleeping = !pendingSeen;
         pthread_mutex_unlock(&linesLock);
         if (sleeping) {
             serviceSleeping.store(true);
