@@ -1,6 +1,9 @@
 // Start-up of the real door: the command line, the configuration file and
 // the messages that end the program before the menu.
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
 
 #include "tests/door_test_support.h"
 
@@ -50,6 +53,20 @@ TEST_F(DoorStartupTest, FatalMessagesStayReadableAfterTheEnd) {
             EXPECT_EQ(door.Screen().Cell(first + 1, 1).foreground, 14);
         }
     }
+}
+
+TEST_F(DoorStartupTest, WithoutASysopTerminalFatalMessagesGoToStandardError) {
+    // Standard output is a pipe: the console is headless and draws nowhere.
+    const std::string command = std::string(TARVELL_BINARY) + " 2>&1 </dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(output, std::string("No configuration file given!\n") + Example1 + "\n" + Example2 + "\n");
 }
 
 TEST_F(DoorStartupTest, UnreadableConfigurationFileEndsWithAClearMessage) {

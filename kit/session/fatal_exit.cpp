@@ -1,5 +1,6 @@
 #include "kit/session/fatal_exit.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -13,6 +14,9 @@ void ShowStartupLine(std::string_view line, int colour) {
     std::string text(line);
     text += "\r\n";
     WindowWrite(window, text);
+    // Without the sysop's terminal the console draws nowhere: the board's log
+    // (standard error) gets the message instead.
+    if (!LocalTerminalPresent()) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
 void EndStartup() {

@@ -1,6 +1,5 @@
 #include "kit/session/local_login.h"
 
-#include <cstdio>
 #include <string>
 
 #include "driver/console.h"
@@ -54,12 +53,9 @@ std::string ReadLocalLine() {
 
 void LocalLogin() {
     // Without the sysop's terminal nobody could type the name: say so rather
-    // than wait for ever. The console draws nowhere then, so stderr says it too.
-    if (!LocalTerminalPresent()) {
-        constexpr const char* message = "Local mode needs the sysop's terminal on standard input and output!";
-        std::fprintf(stderr, "%s\n", message);
-        FatalStartupMessage(message, 12);
-    }
+    // than wait for ever.
+    if (!LocalTerminalPresent())
+        FatalStartupMessage("Local mode needs the sysop's terminal on standard input and output!", 12);
 
     Session.DataBits = 8;
     Session.SysopName = Session.SysopFirstName + " " + Session.SysopLastName;

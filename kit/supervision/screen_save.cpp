@@ -1,6 +1,7 @@
 #include "kit/supervision/screen_save.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,6 +46,19 @@ ssize_t ReadUpTo(int fd, uint8_t* bytes, size_t capacity) {
     return static_cast<ssize_t>(total);
 }
 
+// Opens path as a plain file only: never through a link planted under its
+// name, and never blocking on a pipe or device that stands there.
+int OpenPlainFile(const std::string& path, int flags) {
+    const int fd = open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 std::vector<uint8_t> ScreenSaveImage(int16_t segment, const uint8_t* cells) {
@@ -59,10 +73,13 @@ std::vector<uint8_t> ScreenSaveImage(int16_t segment, const uint8_t* cells) {
 }
 
 bool WriteScreenSave(const std::string& path, int16_t segment, const uint8_t* cells, bool& created) {
-    // Never follow a link planted under the file's name.
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = OpenPlainFile(path, O_WRONLY | O_CREAT);
     created = fd >= 0;
     if (fd < 0) return false;
+    if (ftruncate(fd, 0) != 0) {
+        close(fd);
+        return false;
+    }
     const std::vector<uint8_t> image = ScreenSaveImage(segment, cells);
     const bool written = WriteAll(fd, image.data(), image.size());
     const bool closed = close(fd) == 0;
@@ -70,7 +87,7 @@ bool WriteScreenSave(const std::string& path, int16_t segment, const uint8_t* ce
 }
 
 bool ReadScreenSave(const std::string& path, int16_t segment, uint8_t* cells) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = OpenPlainFile(path, O_RDONLY);
     if (fd < 0) return false;
     // One byte more than the largest image, to see a file that is too long.
     uint8_t bytes[ScreenSaveHeaderSize + VideoMemorySize + 1];

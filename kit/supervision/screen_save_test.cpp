@@ -1,6 +1,7 @@
 #include "kit/supervision/screen_save.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -134,6 +135,13 @@ TEST_F(ScreenSaveTest, WriteFailuresAreReported) {
     std::string kept;
     in >> kept;
     EXPECT_EQ(kept, "keep");
+    EXPECT_FALSE(ReadScreenSave(path, 0, cells.data()));
+
+    // A pipe under the name neither blocks the door nor counts as the file.
+    fs::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    EXPECT_FALSE(WriteScreenSave(path, 0, cells.data(), created));
+    EXPECT_FALSE(created);
     EXPECT_FALSE(ReadScreenSave(path, 0, cells.data()));
 }
 
