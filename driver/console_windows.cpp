@@ -111,7 +111,11 @@ int16_t WindowWrite(int number, std::string_view text) {
     if (window == nullptr) return refusal;
     if (text.empty()) return Success;
     ++window->changes;
-    for (const char byte : text) WriteByte(*window, static_cast<uint8_t>(byte));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    for (size_t at = 0; at < text.size();) {
+        at += StorePlainRun(*window, bytes + at, text.size() - at);
+        if (at < text.size()) WriteByte(*window, bytes[at++]);
+    }
     return Shown(*window);
 }
 

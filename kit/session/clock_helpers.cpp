@@ -71,8 +71,13 @@ std::string LocalKey(int& taken) {
 }
 
 std::string ClockHourMinute() {
+    // Shown before every text: written digit by digit.
     const int minuteOfDay = static_cast<int>(ReadClock().secondsSinceMidnight / 60);
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d:%02d", minuteOfDay / 60 % 24, minuteOfDay % 60);
+    const int hour = minuteOfDay / 60 % 24, minute = minuteOfDay % 60;
+    if (minuteOfDay >= 0)
+        return {static_cast<char>('0' + hour / 10), static_cast<char>('0' + hour % 10), ':',
+                static_cast<char>('0' + minute / 10), static_cast<char>('0' + minute % 10)};
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d", hour, minute);
     return text;
 }

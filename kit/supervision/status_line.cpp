@@ -1,12 +1,13 @@
 #include "kit/supervision/status_line.h"
 
+#include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "driver/console.h"
 #include "kit/session/clock_helpers.h"
@@ -42,68 +43,7 @@ private:
 
 DecimalText nodeDecimal, minutesDecimal;
 
-// The status line's drawing as a list of steps, so that a drawing can be
-// compared with the last one before anything is written.
-class Drawing {
-public:
-    void Clear() { steps_.clear(); }
-    void Locate(int row) { steps_.push_back({Step::Locate, row, 0, {}}); }
-    void Colour(int foreground, int background) { steps_.push_back({Step::Colour, foreground, background, {}}); }
-    void Tab(int column) { steps_.push_back({Step::Tab, column, 0, {}}); }
-    void Text(std::string text) { steps_.push_back({Step::Text, 0, 0, std::move(text)}); }
-    void Text(std::string text, int foreground, int background) {
-        Colour(foreground, background);
-        Text(std::move(text));
-    }
-    // Only plain characters draw the same cells whatever the window held
-    // before: a control character or an ANSI sequence can ring, clear or move.
-    bool Plain() const {
-        for (const Step& step : steps_)
-            for (const char c : step.text)
-                if (static_cast<unsigned char>(c) < 0x20) return false;
-        return true;
-    }
-    void Draw() const {
-        for (const Step& step : steps_) {
-            switch (step.kind) {
-                case Step::Locate: LocateLocal(step.first, 1); break;
-                case Step::Colour: SetLocalColor(step.first, step.second); break;
-                case Step::Tab: TabLocal(step.first); break;
-                case Step::Text: WriteLocal(step.text, 0); break;
-            }
-        }
-    }
-    bool operator==(const Drawing&) const = default;
-    void Swap(Drawing& other) { steps_.swap(other.steps_); }
-
-private:
-    struct Step {
-        enum Kind { Locate, Colour, Tab, Text } kind;
-        int first = 0, second = 0;
-        std::string text;
-        bool operator==(const Step&) const = default;
-    };
-    std::vector<Step> steps_;
-};
-
-std::string RateText() {
-    if (Session.BaudRate == 1) return "Local";
-    return std::to_string(Session.BaudRate);
-}
-
-std::string NodeText() {
-    std::string node = TrimBoth(nodeDecimal.Of(Session.NodeNumber));
-    if (node.size() == 1) node += ' ';
-    return node;
-}
-
-std::string SwitchesText() {
-    std::string flags = "(";
-    if (Session.PrinterOn == -1) flags += 'P';
-    if (Session.BellFlag == -1) flags += 'B';
-    if (Session.CallerAlarm == -1) flags += 'A';
-    return flags + ")";
-}
+constexpr char Blanks[] = "                                                ";  // 48
 
 const char* TerminalType() {
     if (Session.GraphicsMode == 2) return "(AVT)";
@@ -112,32 +52,118 @@ const char* TerminalType() {
     return "()";
 }
 
+// The status line's drawing as a script of steps in one string, so that a
+// drawing is built without allocating and compared with the last one in one
+// go before anything is written.
+class Drawing {
+public:
+    void Clear() {
+        script_.clear();
+        plain_ = true;
+    }
+    void Locate(int row) { Step(Kind::Locate, row); }
+    void Colour(int foreground, int background) {
+        Step(Kind::Colour, foreground);
+        script_ += static_cast<char>(background);
+    }
+    void Tab(int column) { Step(Kind::Tab, column); }
+    // One text step made of the pieces given.
+    template <typename... Pieces>
+    void Text(const Pieces&... pieces) {
+        script_ += static_cast<char>(Kind::Text);
+        const size_t lengthAt = script_.size();
+        script_.append(sizeof(uint32_t), '\0');
+        (Append(pieces), ...);
+        const uint32_t length = static_cast<uint32_t>(script_.size() - lengthAt - sizeof(uint32_t));
+        std::memcpy(script_.data() + lengthAt, &length, sizeof length);
+    }
+    // Only plain characters draw the same cells whatever the window held
+    // before: a control character or an ANSI sequence can ring, clear or move.
+    bool Plain() const { return plain_; }
+    void Draw() const {
+        for (size_t at = 0; at < script_.size();) {
+            const auto kind = static_cast<Kind>(script_[at]);
+            if (kind == Kind::Text) {
+                uint32_t length = 0;
+                std::memcpy(&length, script_.data() + at + 1, sizeof length);
+                at += 1 + sizeof length;
+                WriteLocal(std::string_view(script_).substr(at, length), 0);
+                at += length;
+                continue;
+            }
+            const int value = static_cast<unsigned char>(script_[at + 1]);
+            if (kind == Kind::Locate) LocateLocal(value, 1);
+            else if (kind == Kind::Colour) SetLocalColor(value, static_cast<unsigned char>(script_[at + 2]));
+            else TabLocal(value);
+            at += kind == Kind::Colour ? 3 : 2;
+        }
+    }
+    bool operator==(const Drawing& other) const { return script_ == other.script_; }
+    void Swap(Drawing& other) {
+        script_.swap(other.script_);
+        std::swap(plain_, other.plain_);
+    }
+
+private:
+    // Rows, columns and colours here all fit in a byte.
+    enum class Kind : char { Locate = 'L', Colour = 'C', Tab = 'T', Text = 'W' };
+    void Step(Kind kind, int value) {
+        script_ += static_cast<char>(kind);
+        script_ += static_cast<char>(value);
+    }
+    void Append(std::string_view piece) {
+        for (const char c : piece)
+            if (static_cast<unsigned char>(c) < 0x20) plain_ = false;
+        script_ += piece;
+    }
+    void Append(char c) { Append(std::string_view(&c, 1)); }
+    void Append(int number) {
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        script_.append(digits, end);
+    }
+    std::string script_;
+    bool plain_ = true;
+};
+
+std::string_view NodeText() {
+    static std::string node;
+    node = TrimBoth(nodeDecimal.Of(Session.NodeNumber));
+    if (node.size() == 1) node += ' ';
+    return node;
+}
+
 void FirstLine(Drawing& drawing, int row) {
     drawing.Locate(row);
-    if (Session.NetworkMode == 1) drawing.Text(NodeText(), Yellow, Red);
-    else drawing.Text("  ", Black, White);
-    drawing.Text(" (" + RateText() + ") " + Session.UserName, Black, White);
+    drawing.Colour(Session.NetworkMode == 1 ? Yellow : Black, Session.NetworkMode == 1 ? Red : White);
+    if (Session.NetworkMode == 1) drawing.Text(NodeText());
+    else drawing.Text("  ");
+    drawing.Colour(Black, White);
+    if (Session.BaudRate == 1) drawing.Text(" (Local) ", Session.UserName);
+    else drawing.Text(" (", static_cast<int>(Session.BaudRate), ") ", Session.UserName);
     drawing.Tab(40);
-    drawing.Text(SwitchesText());
+    drawing.Text("(", Session.PrinterOn == -1 ? "P" : "", Session.BellFlag == -1 ? "B" : "",
+                 Session.CallerAlarm == -1 ? "A" : "", ")");
     drawing.Tab(46);
     drawing.Text(TerminalType());
     drawing.Tab(62);
-    drawing.Text("Timeleft : " + minutesDecimal.Of(Session.MinutesLeftNow));
+    drawing.Text("Timeleft : ", minutesDecimal.Of(Session.MinutesLeftNow));
     drawing.Tab(80);
 }
 
 void SecondLine(Drawing& drawing, int row) {
-    const std::string program = Session.ProgramName + " " + Session.ProgramVersion;
-    const int indent = program.size() < 48 ? static_cast<int>(48 - program.size()) / 2 : 0;
+    const size_t programLength = Session.ProgramName.size() + 1 + Session.ProgramVersion.size();
+    const size_t indent = programLength < 48 ? (48 - programLength) / 2 : 0;
     drawing.Locate(row);
-    drawing.Text(" Palvane 4.0B", Blue, White);
-    drawing.Text(std::string(indent, ' ') + program, Black, White);
+    drawing.Colour(Blue, White);
+    drawing.Text(" Palvane 4.0B");
+    drawing.Colour(Black, White);
+    drawing.Text(std::string_view(Blanks, std::min(indent, sizeof Blanks - 1)), Session.ProgramName, ' ',
+                 Session.ProgramVersion);
     drawing.Tab(68);
     drawing.Text(Session.TimeOn);
-    std::string exitFlags;
-    if (Session.ExitToDos == -1) exitFlags += 'X';
-    if (Session.SysopNext == -1) exitFlags += 'N';
-    drawing.Text(exitFlags, BlinkingWhite, Black);
+    drawing.Colour(BlinkingWhite, Black);
+    drawing.Text(Session.ExitToDos == -1 ? "X" : "", Session.SysopNext == -1 ? "N" : "");
     drawing.Colour(Black, White);
     if (Session.ExitToDos == 0 && Session.SysopNext == 0) drawing.Text(" ");
     drawing.Text(ClockHourMinute());
