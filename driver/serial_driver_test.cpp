@@ -184,13 +184,16 @@ TEST_F(SerialDriver, SentCountIsResetByEachReading) {
 
 TEST_F(SerialDriver, SingleCharactersGoOutInBulk) {
     ASSERT_EQ(OpenOnPty(), 0);
+    constexpr size_t Count = 20000;
     std::string expected;
-    for (int i = 0; i < 20000; ++i) {
-        const char c = static_cast<char>('a' + i % 26);
+    for (size_t i = 0; i < Count; ++i) expected += static_cast<char>('a' + i % 26);
+    // The caller reads all along, so the line never stays full.
+    std::string received;
+    std::thread caller([&] { received = pty.ReadFromLine(Count); });
+    for (const char c : expected)
         while (ComWrite(Port, std::string_view(&c, 1)) == -8) std::this_thread::yield();
-        expected += c;
-    }
-    EXPECT_EQ(pty.ReadFromLine(expected.size()), expected);
+    caller.join();
+    EXPECT_EQ(received, expected);
     const int calls = PortBlocks[PortTable[Port - 1].slot].writeCalls.load();
     EXPECT_LT(calls, 20000 / 16) << "write calls for 20000 single characters";
 }
