@@ -19,6 +19,7 @@
 
 #include "driver/clock.h"
 #include "driver/console.h"
+#include "kit/session/door_startup.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/colour_codes.h"
 #include "kit/terminal/line_input.h"
@@ -62,21 +63,15 @@ double RawRowsPerSecond() {
 }
 
 void StartLocalSession() {
-    WindowDefine(1, 0, 1, 1, 23, 80);
-    WindowAnsiMode(1);
-    WindowDefine(2, 0, 24, 1, 25, 80);
-    WindowAnsiMode(2);
-    Session.LocalWindow = 1;
+    SetSessionDefaults();
+    DefineLocalWindows();
     Session.DropKind = "LOCAL";
     Session.BaudRate = 1;
     Session.NodeNumber = 1;
     Session.UserName = "BENCH CALLER";
-    Session.InputColor = 11;
     Session.CurrentFg = 7;
     Session.GraphicsMode = 1;
     Session.GoodbyeColor1 = -1;
-    for (int c = 1; c <= 255; ++c) Session.AllowedKeys += static_cast<char>(c);
-    Session.DefaultKeys = Session.AllowedKeys;
     const ClockReading now = ReadClock();
     Session.CallStartDay = now.dayNumber;
     Session.LogoffMinute = static_cast<float>(std::floor(now.secondsSinceMidnight / 60) + 240);

@@ -17,6 +17,7 @@ ListingOutcome ListingFile::Open(const std::string& path, ListingAccess access) 
 }
 
 void ListingFile::Close() {
+    DropReadAhead();
     if (fd_ < 0) return;
     // Nothing is buffered here, so a failing close loses no data.
     (void)close(fd_);
@@ -83,6 +84,12 @@ ListingOutcome ListingFile::RefuseReadOnly() const {
     return {ListingStatus::Failed, "Cannot write " + path_ + ": opened for reading only"};
 }
 
+void ListingFile::DropReadAhead() {
+    ahead_.clear();
+    aheadFirst_ = 0;
+    lastRead_ = 0;
+}
+
 ListingOutcome ListingFile::Count(int32_t& count) {
     count = 0;
     ListingOutcome outcome = FollowReplacement();
@@ -92,14 +99,18 @@ ListingOutcome ListingFile::Count(int32_t& count) {
 
 ListingOutcome ListingFile::Read(int32_t n, ListingRecord& record) {
     if (n < 1) return {ListingStatus::NoRecord, {}};
-    ListingOutcome outcome = FollowReplacement();
-    if (!outcome.Ok()) return outcome;
-    ListingRecord read;
-    std::size_t got = 0;
-    if (!ReadFully(fd_, read.bytes, ListingRecord::Size, RecordOffset(n), got))
-        return ListingFailure("Cannot read", path_);
-    if (got < ListingRecord::Size) return {ListingStatus::NoRecord, {}};
-    record = read;
+    const bool nextInBlock = n == lastRead_ + 1 && n >= aheadFirst_ &&
+                             n - aheadFirst_ < static_cast<int32_t>(ahead_.size());
+    if (!nextInBlock) {
+        const ListingOutcome outcome = ReadRange(n, ReadAheadRecords, ahead_);
+        if (!outcome.Ok() || ahead_.empty()) {
+            DropReadAhead();
+            return outcome.Ok() ? ListingOutcome{ListingStatus::NoRecord, {}} : outcome;
+        }
+        aheadFirst_ = n;
+    }
+    record = ahead_[static_cast<size_t>(n - aheadFirst_)];
+    lastRead_ = n;
     return {};
 }
 
@@ -119,6 +130,7 @@ ListingOutcome ListingFile::ReadRange(int32_t first, int32_t wanted, std::vector
 }
 
 ListingOutcome ListingFile::Write(int32_t n, const ListingRecord& record) {
+    DropReadAhead();
     if (access_ == ListingAccess::ReadOnly) return RefuseReadOnly();
     ListingOutcome outcome = LockExclusive();
     if (!outcome.Ok()) return outcome;
@@ -132,6 +144,7 @@ ListingOutcome ListingFile::Write(int32_t n, const ListingRecord& record) {
 }
 
 ListingOutcome ListingFile::Append(const ListingRecord& record, int32_t& number) {
+    DropReadAhead();
     number = 0;
     if (access_ == ListingAccess::ReadOnly) return RefuseReadOnly();
     ListingOutcome outcome = LockExclusive();
@@ -153,6 +166,7 @@ ListingOutcome ListingFile::Append(const ListingRecord& record, int32_t& number)
 }
 
 ListingOutcome ListingFile::Rewrite(int32_t n, const ListingRecord& as_read, const ListingRecord& changed) {
+    DropReadAhead();
     if (access_ == ListingAccess::ReadOnly) return RefuseReadOnly();
     if (n < 1) return {ListingStatus::NoRecord, {}};
     ListingOutcome outcome = LockExclusive();

@@ -17,6 +17,11 @@
 // fcntl locks belong to the process: use one ListingFile per data file in a
 // process (closing any descriptor of the file drops the process's lock).
 //
+// Read serves a walk through the records (n, n + 1, ...) from a block read
+// ahead in one go, after one replacement check: another process's change or
+// replacement shows at the next block at the latest. Every write through the
+// handle drops the block. Rewrite compares under the lock, never with the block.
+//
 // No operation throws; each returns a ListingOutcome whose error text says
 // what failed and on which file.
 
@@ -96,10 +101,17 @@ private:
     ListingOutcome LockExclusive();
     void Unlock();
     ListingOutcome RefuseReadOnly() const;
+    void DropReadAhead();
+
+    static constexpr int32_t ReadAheadRecords = 64;
 
     std::string path_;
     ListingAccess access_ = ListingAccess::ReadWrite;
     int fd_ = -1;
     dev_t device_ = 0;
     ino_t inode_ = 0;
+    // Records aheadFirst_ on, read in one go; lastRead_ is the last one handed out.
+    std::vector<ListingRecord> ahead_;
+    int32_t aheadFirst_ = 0;
+    int32_t lastRead_ = 0;
 };

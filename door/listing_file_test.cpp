@@ -225,3 +225,112 @@ TEST(ListingFileTest, AHandleFollowsTheFileAnotherHandleReplaced) {
     EXPECT_EQ(number, 3);
     EXPECT_EQ(CountOf(deleting), 3);
 }
+
+namespace {
+
+// A list of count records named "Row 1", "Row 2", ...
+void FillRows(ListingFile& file, int count) {
+    int32_t number = 0;
+    for (int n = 1; n <= count; ++n) ASSERT_TRUE(file.Append(MakeListing("Row " + std::to_string(n)), number).Ok());
+}
+
+std::string NameAt(ListingFile& file, int32_t n) {
+    ListingRecord record;
+    if (!file.Read(n, record).Ok()) return "(none)";
+    std::string name(record.Get(ListingRecord::BbsName));
+    return name.substr(0, name.find_last_not_of(' ') + 1);
+}
+
+}  // namespace
+
+TEST(ListingFileTest, AWalkSeesWhatTheSameHandleWroteMeanwhile) {
+    struct Case {
+        const char* what;
+        std::function<void(ListingFile&)> write;
+        int32_t next;  // the record the walk reaches after the write
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"Write", [](ListingFile& f) { ASSERT_TRUE(f.Write(3, MakeListing("Written")).Ok()); }, 3, "Written"},
+        {"Rewrite",
+         [](ListingFile& f) {
+             std::vector<ListingRecord> as_read;
+             ASSERT_TRUE(f.ReadRange(5, 1, as_read).Ok());
+             ASSERT_TRUE(f.Rewrite(5, as_read.at(0), MakeListing("Rewritten")).Ok());
+         },
+         5, "Rewritten"},
+        {"Append", [](ListingFile& f) { int32_t n = 0; ASSERT_TRUE(f.Append(MakeListing("Added"), n).Ok()); }, 11,
+         "Added"},
+        {"RemoveByName", [](ListingFile& f) { ListingRemoval r; ASSERT_TRUE(f.RemoveByName("Row 3", r).Ok()); }, 3,
+         "Row 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        ListingFile file;
+        ASSERT_TRUE(file.Open(dir.File(ListingFileName)).Ok());
+        FillRows(file, 10);
+        EXPECT_EQ(NameAt(file, 1), "Row 1");
+        EXPECT_EQ(NameAt(file, 2), "Row 2");
+        c.write(file);
+        for (int32_t n = 3; n < c.next; ++n) NameAt(file, n);
+        EXPECT_EQ(NameAt(file, c.next), c.expected);
+    }
+}
+
+TEST(ListingFileTest, AWalkMovesToTheReplacingFileAtItsNextBlock) {
+    ScratchDir dir;
+    const std::string path = dir.File(ListingFileName);
+    ListingFile walking;
+    ASSERT_TRUE(walking.Open(path).Ok());
+    FillRows(walking, 200);
+    EXPECT_EQ(NameAt(walking, 1), "Row 1");
+
+    // Another node deletes "Row 2" while this one lists.
+    ASSERT_EQ(WaitFor(Spawn([&] {
+                  ListingFile other;
+                  ListingRemoval removal;
+                  return other.Open(path).Ok() && other.RemoveByName("Row 2", removal).Ok() && removal.Removed == 1;
+              })),
+              0);
+    // Whatever the walk still shows from the block it had, it reads the new
+    // file's records from the next block on: record n there is the old n + 1.
+    std::string name;
+    int32_t n = 2;
+    for (; n <= 150; ++n) {
+        name = NameAt(walking, n);
+        if (name == "Row " + std::to_string(n + 1)) break;
+        ASSERT_EQ(name, "Row " + std::to_string(n)) << "record " << n;
+    }
+    EXPECT_LE(n, 65) << "the replacement went unnoticed past one block";
+    for (; n <= 199; ++n) ASSERT_EQ(NameAt(walking, n), "Row " + std::to_string(n + 1));
+    EXPECT_EQ(NameAt(walking, 200), "(none)");
+}
+
+TEST(ListingFileTest, RewriteRefusesAChangeMadeByAnotherNodeDuringAWalk) {
+    ScratchDir dir;
+    const std::string path = dir.File(ListingFileName);
+    ListingFile walking;
+    ASSERT_TRUE(walking.Open(path).Ok());
+    FillRows(walking, 10);
+    ListingRecord first;
+    ASSERT_TRUE(walking.Read(1, first).Ok());
+
+    const ListingRecord theirs = MakeListing("Row 2", "555-0199");
+    ASSERT_EQ(WaitFor(Spawn([&] {
+                  ListingFile other;
+                  ListingRecord as_read;
+                  return other.Open(path).Ok() && other.Read(2, as_read).Ok() &&
+                         other.Rewrite(2, as_read, theirs).Ok();
+              })),
+              0);
+    ListingRecord as_read;
+    ASSERT_TRUE(walking.Read(2, as_read).Ok());
+    ASSERT_EQ(as_read, MakeListing("Row 2")) << "record 2 comes from the block read at record 1";
+    ListingRecord mine = as_read;
+    mine.Set(ListingRecord::Comments, "Mine");
+    EXPECT_EQ(walking.Rewrite(2, as_read, mine).status, ListingStatus::Changed);
+    ListingRecord stored;
+    ASSERT_TRUE(walking.Read(2, stored).Ok());
+    EXPECT_EQ(stored, theirs);
+}

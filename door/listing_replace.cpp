@@ -45,6 +45,7 @@ ListingOutcome CopyKept(int data_fd, const std::string& data_path, int work_fd,
 }  // namespace
 
 ListingOutcome ListingFile::RemoveByName(std::string_view name, ListingRemoval& removal) {
+    DropReadAhead();
     removal = {};
     if (access_ == ListingAccess::ReadOnly) return RefuseReadOnly();
     ListingRecord wanted;

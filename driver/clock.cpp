@@ -2,14 +2,14 @@
 
 #include <ctime>
 
-ClockReading ReadClock() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
+namespace {
+
+// The calendar part of a reading for one whole second of the clock.
+ClockReading Breakdown(time_t second) {
     std::tm local{};
-    localtime_r(&now.tv_sec, &local);
+    localtime_r(&second, &local);
     ClockReading reading;
-    reading.secondsSinceMidnight =
-        local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + now.tv_nsec / 1e9;
+    reading.secondsSinceMidnight = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
     // Day count of the local calendar date, independent of the UTC offset.
     std::tm date{};
     date.tm_year = local.tm_year;
@@ -21,5 +21,26 @@ ClockReading ReadClock() {
     reading.month = local.tm_mon + 1;
     reading.day = local.tm_mday;
     reading.weekday = local.tm_wday;
+    return reading;
+}
+
+}  // namespace
+
+ClockReading ReadClock() {
+    // The output path reads the clock for every text; the local-time
+    // breakdown is worked out again only when the second changes, so a jump
+    // of the clock (a changed time, a time zone's shift) shows at once.
+    thread_local bool known = false;
+    thread_local time_t cachedSecond = 0;
+    thread_local ClockReading cached;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (!known || now.tv_sec != cachedSecond) {
+        cached = Breakdown(now.tv_sec);
+        cachedSecond = now.tv_sec;
+        known = true;
+    }
+    ClockReading reading = cached;
+    reading.secondsSinceMidnight += now.tv_nsec / 1e9;
     return reading;
 }

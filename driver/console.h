@@ -15,6 +15,11 @@ int16_t WindowClear(int window);
 int16_t WindowSetAttribute(int window, int attribute);
 int ColorAttribute(int foreground, int background);
 
+// Counts the operations that changed a window (its definition, modes, cursor,
+// colour or cells); unchanged means the window is as it was left. 0 for a
+// window number other than 1 or 2.
+uint32_t WindowChangeCount(int window);
+
 constexpr int ScreenRows = 25;
 constexpr int ScreenColumns = 80;
 constexpr int VideoMemorySize = ScreenRows * ScreenColumns * 2;  // 4000 bytes

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/local_terminal.h"
@@ -126,6 +127,33 @@ INSTANTIATE_TEST_SUITE_P(Console, ConsoleCases, ::testing::ValuesIn(Cases), [](c
     for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
     return name;
 });
+
+// Runs of plain characters are stored in one go: a text written at once must
+// leave the screen and cursor exactly as the same bytes written one by one.
+TEST(Console, TextAtOnceDrawsAsByteByByte) {
+    std::string text;
+    for (int line = 0; line < 40; ++line) {
+        text += "\x1b[1;3" + std::to_string(line % 8) + "m" + std::string(line * 3 % 97, 'a' + line % 26);
+        text += line % 5 == 0 ? "\x1b[7h word wrap  here" : "\x1b[l\t|";
+        text += line % 3 == 0 ? "\r\n" : "\x1bQ\x01";
+    }
+    const auto draw = [&](bool atOnce) {
+        StartScreen();
+        if (atOnce) {
+            EXPECT_EQ(WindowWrite(1, text), 0);
+        } else {
+            for (const char c : text) EXPECT_EQ(WindowWrite(1, std::string_view(&c, 1)), 0);
+        }
+        int row = 0, column = 0;
+        WindowGetCursor(1, row, column);
+        return std::make_pair(std::vector<uint8_t>(VideoMemory(), VideoMemory() + VideoMemorySize),
+                              std::make_pair(row, column));
+    };
+    const auto byByte = draw(false);
+    const auto atOnce = draw(true);
+    EXPECT_TRUE(atOnce.first == byByte.first);
+    EXPECT_EQ(atOnce.second, byByte.second);
+}
 
 TEST(Console, ResultCodes) {
     StartScreen();

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // One text window of the console and the drawing primitives shared by the
@@ -23,6 +24,7 @@ struct ConsoleWindow {
     uint16_t parameters[AnsiParameterCount] = {};
     int parameterIndex = 0;
     int savedRow = 0, savedColumn = 0;
+    uint32_t changes = 0;  // WindowChangeCount
 };
 
 // Window 1 or 2; nullptr for any other number.
@@ -31,6 +33,11 @@ ConsoleWindow* FindConsoleWindow(int number);
 // Stores one character with the window's attribute at the cursor and moves on,
 // wrapping (and word wrapping) past the right column.
 void StoreCharacter(ConsoleWindow& window, uint8_t character);
+// Stores the leading plain characters of bytes (no control character, no
+// escape in ANSI mode, none inside an ANSI sequence) that fit on the cursor's
+// row before its last column, as StoreCharacter would one by one; returns how
+// many it took.
+size_t StorePlainRun(ConsoleWindow& window, const uint8_t* bytes, size_t count);
 // Down one row; on the bottom row the rectangle scrolls up instead.
 void LineFeed(ConsoleWindow& window);
 // Blanks the rectangle and puts the cursor at its top left corner.

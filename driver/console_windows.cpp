@@ -87,6 +87,7 @@ int16_t WindowDefine(int number, int page, int topRow, int leftColumn, int botto
     window->right = std::clamp(rightColumn - 1, window->left, ScreenColumns - 1);
     window->columns = ScreenColumns;
     window->defined = true;
+    ++window->changes;
     window->cursorRow = window->top;
     window->cursorColumn = window->left;
     return Shown(*window);
@@ -97,6 +98,7 @@ int16_t WindowAnsiMode(int number) {
     ConsoleWindow* window = DefinedWindow(number, refusal);
     if (window == nullptr) return refusal;
     window->ansiMode = true;
+    ++window->changes;
     ResetAnsiState(*window);
     window->savedRow = 0;
     window->savedColumn = 0;
@@ -108,7 +110,12 @@ int16_t WindowWrite(int number, std::string_view text) {
     ConsoleWindow* window = DefinedWindow(number, refusal);
     if (window == nullptr) return refusal;
     if (text.empty()) return Success;
-    for (const char byte : text) WriteByte(*window, static_cast<uint8_t>(byte));
+    ++window->changes;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    for (size_t at = 0; at < text.size();) {
+        at += StorePlainRun(*window, bytes + at, text.size() - at);
+        if (at < text.size()) WriteByte(*window, bytes[at++]);
+    }
     return Shown(*window);
 }
 
@@ -116,6 +123,7 @@ int16_t WindowLocate(int number, int row, int column) {
     int16_t refusal = Success;
     ConsoleWindow* window = DefinedWindow(number, refusal);
     if (window == nullptr) return refusal;
+    ++window->changes;
     window->cursorRow = row - 1;
     window->cursorColumn = column - 1;
     LimitCursor(*window);
@@ -135,6 +143,7 @@ int16_t WindowClear(int number) {
     int16_t refusal = Success;
     ConsoleWindow* window = DefinedWindow(number, refusal);
     if (window == nullptr) return refusal;
+    ++window->changes;
     ClearWindow(*window);
     return Shown(*window);
 }
@@ -143,8 +152,14 @@ int16_t WindowSetAttribute(int number, int attribute) {
     int16_t refusal = Success;
     ConsoleWindow* window = DefinedWindow(number, refusal);
     if (window == nullptr) return refusal;
+    ++window->changes;
     window->attribute = static_cast<uint8_t>(attribute & 0xFF);
     return Success;
+}
+
+uint32_t WindowChangeCount(int number) {
+    const ConsoleWindow* window = FindConsoleWindow(number);
+    return window == nullptr ? 0 : window->changes;
 }
 
 int ColorAttribute(int foreground, int background) {

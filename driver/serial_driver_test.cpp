@@ -184,15 +184,37 @@ TEST_F(SerialDriver, SentCountIsResetByEachReading) {
 
 TEST_F(SerialDriver, SingleCharactersGoOutInBulk) {
     ASSERT_EQ(OpenOnPty(), 0);
+    constexpr size_t Count = 20000;
     std::string expected;
-    for (int i = 0; i < 20000; ++i) {
-        const char c = static_cast<char>('a' + i % 26);
+    for (size_t i = 0; i < Count; ++i) expected += static_cast<char>('a' + i % 26);
+    // The caller reads all along, so the line never stays full.
+    std::string received;
+    std::thread caller([&] { received = pty.ReadFromLine(Count); });
+    for (const char c : expected)
         while (ComWrite(Port, std::string_view(&c, 1)) == -8) std::this_thread::yield();
-        expected += c;
-    }
-    EXPECT_EQ(pty.ReadFromLine(expected.size()), expected);
+    caller.join();
+    EXPECT_EQ(received, expected);
     const int calls = PortBlocks[PortTable[Port - 1].slot].writeCalls.load();
     EXPECT_LT(calls, 20000 / 16) << "write calls for 20000 single characters";
+}
+
+// Output queued while the service thread is between building its poll set
+// and going to sleep must still go out: each byte here is written the moment
+// the previous one left the ring, when the thread is busiest deciding.
+TEST_F(SerialDriver, OutputQueuedAsTheThreadGoesToSleepIsNotStranded) {
+    ASSERT_EQ(OpenOnPty(), 0);
+    auto ringEmpties = [] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        int16_t sent = 0, pending = 1;
+        while (ComTxCounts(Port, sent, pending) == 0 && pending > 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return pending == 0;
+    };
+    for (int i = 0; i < 50000; ++i) {
+        ASSERT_EQ(ComWrite(Port, "x"), 0);
+        ASSERT_TRUE(ringEmpties()) << "byte " << i << " stayed in the ring";
+        if (i % 1000 == 999) pty.ReadFromLine(1000);
+    }
 }
 
 TEST_F(SerialDriver, ReceivedBytesInOrderAndReadsOfAtMost1024) {

@@ -127,12 +127,11 @@ void ReadModemLines(PortBlock& block, int64_t now) {
 }
 
 // Whether the thread should write now, or how long output may still gather.
-// `armed` is set when the poll that follows comes back for this output (its
-// POLLOUT or its gathering time), from the same look at the ring.
-bool WriteWanted(const PortBlock& block, int64_t now, int64_t& waitNanos, bool& armed) {
+// pendingSeen tells whether it found output waiting, from the same look.
+bool WriteWanted(const PortBlock& block, int64_t now, int64_t& waitNanos, bool* pendingSeen = nullptr) {
     const int pending = block.transmit.Count();
+    if (pendingSeen && pending > 0) *pendingSeen = true;
     if (pending == 0 || OutputHeld(block.ctsFlow.load(), block.modemStatus.load())) return false;
-    armed = true;
     if (!block.streaming || pending >= GatherBytes) return true;
     const int64_t left = block.lastWriteNanos + GatherNanos - now;
     if (left <= 0) return true;
@@ -149,8 +148,9 @@ struct Watch {
 constexpr int MaxWatches = 1 + 2 * SlotCount;
 
 // Builds the poll set; returns the poll timeout in milliseconds (-1: none).
-// `outputArmed`: the poll comes back by itself for output it saw queued.
-int BuildPollSet(pollfd* fds, Watch* watches, int& count, bool& outputArmed) {
+// pendingSeen: output was waiting when the set was built, so the set itself
+// brings the thread back for it (POLLOUT, the gathering time or the modem read).
+int BuildPollSet(pollfd* fds, Watch* watches, int& count, bool& pendingSeen) {
     const int64_t now = NowNanos();
     int64_t waitNanos = INT64_MAX;
     count = 0;
@@ -159,7 +159,7 @@ int BuildPollSet(pollfd* fds, Watch* watches, int& count, bool& outputArmed) {
     for (PortBlock& block : PortBlocks) {
         if (!Serviceable(block)) continue;
         if (block.lineState.hasModemLines) waitNanos = std::min(waitNanos, ModemReadNanos);
-        const bool write = WriteWanted(block, now, waitNanos, outputArmed);
+        const bool write = WriteWanted(block, now, waitNanos, &pendingSeen);
         const int readFd = block.lineState.readFd;
         const int writeFd = block.lineState.writeFd;
         fds[count] = {readFd, static_cast<short>(POLLIN | (write && writeFd == readFd ? POLLOUT : 0)), 0};
@@ -187,20 +187,15 @@ void ServiceEvents(const pollfd* fds, const Watch* watches, int count) {
     for (PortBlock& block : PortBlocks) {
         if (!Serviceable(block)) continue;
         ReadModemLines(block, now);
-        int64_t unusedWait = INT64_MAX;
-        bool unusedArmed = false;
+        int64_t unused = INT64_MAX;
         // Output whose gathering time is over goes out without another poll.
-        if (block.streaming && WriteWanted(block, now, unusedWait, unusedArmed)) Send(block, now);
+        if (block.streaming && WriteWanted(block, now, unused)) Send(block, now);
     }
 }
 
-// Output the thread would write now; output held by CTS waits for the next
-// modem reading instead.
-bool AnyOutputToWrite() {
+bool AnyOutputPending() {
     for (const PortBlock& block : PortBlocks)
-        if (Serviceable(block) && block.transmit.Count() > 0 &&
-            !OutputHeld(block.ctsFlow.load(), block.modemStatus.load()))
-            return true;
+        if (Serviceable(block) && block.transmit.Count() > 0) return true;
     return false;
 }
 
@@ -210,16 +205,17 @@ void* ServiceLoop(void*) {
     for (;;) {
         pthread_mutex_lock(&linesLock);
         int count = 0;
-        bool outputArmed = false;
-        int timeout = BuildPollSet(fds, watches, count, outputArmed);
+        bool pendingSeen = false;
+        int timeout = BuildPollSet(fds, watches, count, pendingSeen);
+        // With output pending when the set was built, the set brings the
+        // thread back. Without, whoever queues output from the moment the
+        // thread says it sleeps wakes it; output queued since the set was
+        // built is caught by the look that follows.
+        const bool sleeping = !pendingSeen;
         pthread_mutex_unlock(&linesLock);
-        // Output the poll set saw queued brings the thread back by POLLOUT or
-        // its gathering time. Otherwise whoever queues output from the moment
-        // the thread says it sleeps wakes it, and output queued since the poll
-        // set was built is caught by the look that follows.
-        if (!outputArmed) {
+        if (sleeping) {
             serviceSleeping.store(true);
-            if (AnyOutputToWrite()) timeout = 0;
+            if (AnyOutputPending()) timeout = 0;
         }
         const int ready = poll(fds, static_cast<nfds_t>(count), timeout);
         serviceSleeping.store(false);

@@ -77,6 +77,22 @@ void StoreCharacter(ConsoleWindow& window, uint8_t character) {
     NextLine(window);
 }
 
+size_t StorePlainRun(ConsoleWindow& window, const uint8_t* bytes, size_t count) {
+    if (window.ansiMode && window.ansiState != AnsiState::None) return 0;
+    // The last column is left to StoreCharacter, which wraps.
+    const size_t room = window.cursorColumn < window.right ? static_cast<size_t>(window.right - window.cursorColumn) : 0;
+    const size_t limit = std::min(count, room);
+    size_t taken = 0;
+    while (taken < limit && bytes[taken] >= ' ' && !(window.ansiMode && bytes[taken] == 27)) ++taken;
+    uint8_t* cell = Cell(window, window.cursorRow, window.cursorColumn);
+    for (size_t i = 0; i < taken; ++i) {
+        cell[2 * i] = bytes[i];
+        cell[2 * i + 1] = window.attribute;
+    }
+    window.cursorColumn += static_cast<int>(taken);
+    return taken;
+}
+
 void LimitCursor(ConsoleWindow& window) {
     window.cursorRow = std::clamp(window.cursorRow, window.top, window.bottom);
     window.cursorColumn = std::clamp(window.cursorColumn, window.left, window.right);

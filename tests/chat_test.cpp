@@ -36,6 +36,7 @@ TEST(ChatProgram, SysopBreaksInAndTheHalfTypedAnswerComesBack) {
     ASSERT_TRUE(door.WaitForText("SAM SYSOP. hi"));
     door.Type("yo");
     ASSERT_TRUE(caller.Screen().WaitForText("SAM SYSOP. hiyo"));
+    ASSERT_TRUE(door.WaitForText("SAM SYSOP. hiyo"));
     // The caller's keys in the input colour, the sysop's in light green, on both screens.
     for (TerminalScreen* screen : {&door.Screen(), &caller.Screen()}) {
         const std::string text = screen->Text();

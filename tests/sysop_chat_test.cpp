@@ -104,7 +104,13 @@ TEST_F(SysopChat, WordTypedAcrossColumn79MovesToTheNextLine) {
 // and passes midnight.
 TEST_F(SysopChat, ChatAcrossMidnightGivesItsMinutesBack) {
     const fs::path clock = dir / "faketime.rc";
-    std::ofstream(clock) << "2026-12-22 23:58:00\n";
+    // The door may read the file at any moment: a new time replaces it whole.
+    auto setClock = [&](const char* time) {
+        const fs::path next = dir / "faketime.rc.new";
+        std::ofstream(next) << time << "\n";
+        fs::rename(next, clock);
+    };
+    setClock("2026-12-22 23:58:00");
     ASSERT_TRUE(StartCall({.environment = {{"LD_PRELOAD", FakeTimeLibrary},
                                            {"FAKETIME_TIMESTAMP_FILE", clock.string()},
                                            {"FAKETIME_NO_CACHE", "1"},
@@ -118,10 +124,10 @@ TEST_F(SysopChat, ChatAcrossMidnightGivesItsMinutesBack) {
     ASSERT_TRUE(Caller().WaitForText("Sysop started chat at 23:58"));
 
     // Each step stays within the keyboard limit of 300 seconds; a key moves it on.
-    std::ofstream(clock) << "2026-12-23 00:00:30\n";
+    setClock("2026-12-23 00:00:30");
     door->Type("a");
     ASSERT_TRUE(Local().WaitForText(Greeting + "a"));
-    std::ofstream(clock) << "2026-12-23 00:03:05\n";
+    setClock("2026-12-23 00:03:05");
     door->Type("b");
     ASSERT_TRUE(Local().WaitForText(Greeting + "ab"));
     door->Press(Key::Escape);

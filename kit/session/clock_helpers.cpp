@@ -1,6 +1,9 @@
 #include "kit/session/clock_helpers.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -8,6 +11,7 @@
 #include "driver/comm_port.h"
 #include "driver/local_terminal.h"
 #include "driver/system_services.h"
+#include "driver/wakeup.h"
 #include "kit/session/session_state.h"
 
 double CallClockMinute() {
@@ -20,6 +24,22 @@ double CallClockSeconds() {
     const ClockReading now = ReadClock();
     return std::floor(now.secondsSinceMidnight) + 86400.0 * now.dayNumber;
 }
+
+namespace {
+
+// Sleeps until the line has news (a lost carrier, an end request, bytes from
+// the caller) or the time is over, with the sysop's screen painted first. The
+// keyboard is not watched: a key typed during a pause waits for the next
+// input, and watching it would turn the pause into a busy loop.
+void SleepUnlessTheLineWakes(double seconds) {
+    LocalTerminalFlush();
+    const double milliseconds = std::ceil(std::max(0.0, seconds) * 1000);
+    pollfd wakeup{WakeupFd(), POLLIN, 0};  // a descriptor of -1 only sleeps
+    const int wait = milliseconds > INT_MAX ? INT_MAX : static_cast<int>(milliseconds);
+    if (poll(&wakeup, 1, wait) > 0 && (wakeup.revents & POLLIN)) DrainWakeup();
+}
+
+}  // namespace
 
 float MinutesLeft() {
     // Counting the minutes from the day the call started keeps the limit
@@ -44,8 +64,8 @@ void PauseSeconds(float seconds) {
         const double continuous = now.secondsSinceMidnight + 86400.0 * now.dayNumber;
         if (std::floor(continuous) >= end) return;
         // Everything here is compared in whole seconds: sleep to the next one
-        // unless the line or the keyboard has something to say first.
-        WaitForActivity(std::floor(continuous) + 1 - continuous);
+        // unless the line has something to say first.
+        SleepUnlessTheLineWakes(std::floor(continuous) + 1 - continuous);
     }
 }
 
@@ -71,8 +91,13 @@ std::string LocalKey(int& taken) {
 }
 
 std::string ClockHourMinute() {
+    // Shown before every text: written digit by digit.
     const int minuteOfDay = static_cast<int>(ReadClock().secondsSinceMidnight / 60);
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d:%02d", minuteOfDay / 60 % 24, minuteOfDay % 60);
+    const int hour = minuteOfDay / 60 % 24, minute = minuteOfDay % 60;
+    if (minuteOfDay >= 0)
+        return {static_cast<char>('0' + hour / 10), static_cast<char>('0' + hour % 10), ':',
+                static_cast<char>('0' + minute / 10), static_cast<char>('0' + minute % 10)};
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d", hour, minute);
     return text;
 }

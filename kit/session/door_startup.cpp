@@ -56,17 +56,6 @@ void UseCallerLine(const std::string& lineSpec) {
     if (LineIsStandardOutput(lineSpec)) LocalTerminalDisable();
 }
 
-void DefineLocalWindows() {
-    const int mainBottom = Session.StatusHigh != 0 ? 22 : 23;
-    Session.LocalWindow = 1;
-    WindowDefine(1, 0, 1, 1, mainBottom, 80);
-    WindowAnsiMode(1);
-    Session.LocalWindow = 2;
-    WindowDefine(2, 0, mainBottom + 1, 1, 25, 80);
-    WindowAnsiMode(2);
-    Session.LocalWindow = 1;
-}
-
 [[noreturn]] void ExampleAndEnd(const char* message) {
     ShowStartupLine(message, MessageColour);
     ShowStartupLine("Example: DOOR DOORCONF.CFG        (for local or remote use)", ExampleColour);
@@ -123,17 +112,6 @@ std::string AllKeys() {
     return keys;
 }
 
-void SetDefaults() {
-    Session.InputColor = 11;
-    Session.EchoMask.clear();
-    Session.KeyboardTimeout = 300;
-    Session.AllowedKeys = AllKeys();
-    Session.DefaultKeys = Session.AllowedKeys;
-    Session.One = 1;
-    Session.Zero = 0;
-    Session.MinusOne = -1;
-    Session.FileNotFoundText = "File not found - Please report to sysop!";
-}
 
 void LogInOrReadDropFile(const StartupOptions& options) {
     const std::string& kind = Session.DropKind;
@@ -146,6 +124,29 @@ void LogInOrReadDropFile(const StartupOptions& options) {
 }
 
 }  // namespace
+
+void DefineLocalWindows() {
+    const int mainBottom = Session.StatusHigh != 0 ? 22 : 23;
+    Session.LocalWindow = 1;
+    WindowDefine(1, 0, 1, 1, mainBottom, 80);
+    WindowAnsiMode(1);
+    Session.LocalWindow = 2;
+    WindowDefine(2, 0, mainBottom + 1, 1, 25, 80);
+    WindowAnsiMode(2);
+    Session.LocalWindow = 1;
+}
+
+void SetSessionDefaults() {
+    Session.InputColor = 11;
+    Session.EchoMask.clear();
+    Session.KeyboardTimeout = 300;
+    Session.AllowedKeys = AllKeys();
+    Session.DefaultKeys = Session.AllowedKeys;
+    Session.One = 1;
+    Session.Zero = 0;
+    Session.MinusOne = -1;
+    Session.FileNotFoundText = "File not found - Please report to sysop!";
+}
 
 void DoorStartup(int argc, char** argv) {
     const StartupOptions options = ParseCommandLine(JoinArguments(argc, argv));
@@ -169,7 +170,7 @@ void DoorStartup(int argc, char** argv) {
     Session.LockedBaud = options.lockedBaud;
     if (!options.dropKindOption.empty()) Session.DropKind = options.dropKindOption;
     SetSharing(options.network);
-    SetDefaults();
+    SetSessionDefaults();
     LogInOrReadDropFile(options);
     Session.TimeCredit = 0;
     AcceptEndRequests();

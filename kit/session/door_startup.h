@@ -5,3 +5,9 @@
 void DoorStartup(int argc, char** argv);
 // Closes the configuration file that DoorStartup leaves open.
 void CloseConfigFile();
+
+// Steps of the start-up that tests and benchmarks driving the kit without a
+// configuration file use too: the main and status windows, and the start
+// values of the input, key and constant fields.
+void DefineLocalWindows();
+void SetSessionDefaults();

@@ -1,6 +1,13 @@
 #include "kit/supervision/status_line.h"
 
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "driver/console.h"
 #include "kit/session/clock_helpers.h"
@@ -11,37 +18,32 @@
 namespace {
 
 constexpr int Black = 0, Blue = 1, Red = 4, White = 7, Yellow = 14, BlinkingWhite = 23;
+constexpr int StatusWindow = 2;
 
 // A number as the status line shows it: a leading blank unless negative.
-std::string Decimal(float value) {
-    std::string text = NumberForm(value);
-    if (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
+// The line is shown before every text, so the last value's form is kept.
+class DecimalText {
+public:
+    const std::string& Of(float value) {
+        const uint32_t bits = std::bit_cast<uint32_t>(value);
+        if (!known_ || bits != bits_) {
+            text_ = NumberForm(value);
+            if (!text_.empty() && text_.back() == ' ') text_.pop_back();
+            bits_ = bits;
+            known_ = true;
+        }
+        return text_;
+    }
 
-std::string RateText() {
-    if (Session.BaudRate == 1) return "Local";
-    return std::to_string(Session.BaudRate);
-}
+private:
+    bool known_ = false;
+    uint32_t bits_ = 0;
+    std::string text_;
+};
 
-std::string NodeText() {
-    std::string node = TrimBoth(Decimal(Session.NodeNumber));
-    if (node.size() == 1) node += ' ';
-    return node;
-}
+DecimalText nodeDecimal, minutesDecimal;
 
-void Write(std::string_view text, int foreground, int background) {
-    SetLocalColor(foreground, background);
-    WriteLocal(text, 0);
-}
-
-void SwitchesText() {
-    std::string flags = "(";
-    if (Session.PrinterOn == -1) flags += 'P';
-    if (Session.BellFlag == -1) flags += 'B';
-    if (Session.CallerAlarm == -1) flags += 'A';
-    WriteLocal(flags + ")", 0);
-}
+constexpr char Blanks[] = "                                                ";  // 48
 
 const char* TerminalType() {
     if (Session.GraphicsMode == 2) return "(AVT)";
@@ -50,36 +52,147 @@ const char* TerminalType() {
     return "()";
 }
 
-void FirstLine(int row) {
-    LocateLocal(row, 1);
-    if (Session.NetworkMode == 1) Write(NodeText(), Yellow, Red);
-    else Write("  ", Black, White);
-    Write(" (" + RateText() + ") " + Session.UserName, Black, White);
-    TabLocal(40);
-    SwitchesText();
-    TabLocal(46);
-    WriteLocal(TerminalType(), 0);
-    TabLocal(62);
-    WriteLocal("Timeleft : " + Decimal(Session.MinutesLeftNow), 0);
-    TabLocal(80);
+// The status line's drawing as a script of steps in one string, so that a
+// drawing is built without allocating and compared with the last one in one
+// go before anything is written.
+class Drawing {
+public:
+    void Clear() {
+        script_.clear();
+        plain_ = true;
+    }
+    void Locate(int row) { Step(Kind::Locate, row); }
+    void Colour(int foreground, int background) {
+        Step(Kind::Colour, foreground);
+        script_ += static_cast<char>(background);
+    }
+    void Tab(int column) { Step(Kind::Tab, column); }
+    // One text step made of the pieces given.
+    template <typename... Pieces>
+    void Text(const Pieces&... pieces) {
+        script_ += static_cast<char>(Kind::Text);
+        const size_t lengthAt = script_.size();
+        script_.append(sizeof(uint32_t), '\0');
+        (Append(pieces), ...);
+        const uint32_t length = static_cast<uint32_t>(script_.size() - lengthAt - sizeof(uint32_t));
+        std::memcpy(script_.data() + lengthAt, &length, sizeof length);
+    }
+    // Only plain characters draw the same cells whatever the window held
+    // before: a control character or an ANSI sequence can ring, clear or move.
+    bool Plain() const { return plain_; }
+    void Draw() const {
+        for (size_t at = 0; at < script_.size();) {
+            const auto kind = static_cast<Kind>(script_[at]);
+            if (kind == Kind::Text) {
+                uint32_t length = 0;
+                std::memcpy(&length, script_.data() + at + 1, sizeof length);
+                at += 1 + sizeof length;
+                WriteLocal(std::string_view(script_).substr(at, length), 0);
+                at += length;
+                continue;
+            }
+            const int value = static_cast<unsigned char>(script_[at + 1]);
+            if (kind == Kind::Locate) LocateLocal(value, 1);
+            else if (kind == Kind::Colour) SetLocalColor(value, static_cast<unsigned char>(script_[at + 2]));
+            else TabLocal(value);
+            at += kind == Kind::Colour ? 3 : 2;
+        }
+    }
+    bool operator==(const Drawing& other) const { return script_ == other.script_; }
+    void Swap(Drawing& other) {
+        script_.swap(other.script_);
+        std::swap(plain_, other.plain_);
+    }
+
+private:
+    // Rows, columns and colours here all fit in a byte.
+    enum class Kind : char { Locate = 'L', Colour = 'C', Tab = 'T', Text = 'W' };
+    void Step(Kind kind, int value) {
+        script_ += static_cast<char>(kind);
+        script_ += static_cast<char>(value);
+    }
+    void Append(std::string_view piece) {
+        for (const char c : piece)
+            if (static_cast<unsigned char>(c) < 0x20) plain_ = false;
+        script_ += piece;
+    }
+    void Append(char c) { Append(std::string_view(&c, 1)); }
+    void Append(int number) {
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        script_.append(digits, end);
+    }
+    std::string script_;
+    bool plain_ = true;
+};
+
+std::string_view NodeText() {
+    static std::string node;
+    node = TrimBoth(nodeDecimal.Of(Session.NodeNumber));
+    if (node.size() == 1) node += ' ';
+    return node;
 }
 
-void SecondLine(int row) {
-    const std::string program = Session.ProgramName + " " + Session.ProgramVersion;
-    const int indent = program.size() < 48 ? static_cast<int>(48 - program.size()) / 2 : 0;
-    LocateLocal(row, 1);
-    Write(" Palvane 4.0B", Blue, White);
-    Write(std::string(indent, ' ') + program, Black, White);
-    TabLocal(68);
-    WriteLocal(Session.TimeOn, 0);
-    std::string exitFlags;
-    if (Session.ExitToDos == -1) exitFlags += 'X';
-    if (Session.SysopNext == -1) exitFlags += 'N';
-    Write(exitFlags, BlinkingWhite, Black);
-    SetLocalColor(Black, White);
-    if (Session.ExitToDos == 0 && Session.SysopNext == 0) WriteLocal(" ", 0);
-    WriteLocal(ClockHourMinute(), 0);
-    TabLocal(80);
+void FirstLine(Drawing& drawing, int row) {
+    drawing.Locate(row);
+    drawing.Colour(Session.NetworkMode == 1 ? Yellow : Black, Session.NetworkMode == 1 ? Red : White);
+    if (Session.NetworkMode == 1) drawing.Text(NodeText());
+    else drawing.Text("  ");
+    drawing.Colour(Black, White);
+    if (Session.BaudRate == 1) drawing.Text(" (Local) ", Session.UserName);
+    else drawing.Text(" (", static_cast<int>(Session.BaudRate), ") ", Session.UserName);
+    drawing.Tab(40);
+    drawing.Text("(", Session.PrinterOn == -1 ? "P" : "", Session.BellFlag == -1 ? "B" : "",
+                 Session.CallerAlarm == -1 ? "A" : "", ")");
+    drawing.Tab(46);
+    drawing.Text(TerminalType());
+    drawing.Tab(62);
+    drawing.Text("Timeleft : ", minutesDecimal.Of(Session.MinutesLeftNow));
+    drawing.Tab(80);
+}
+
+void SecondLine(Drawing& drawing, int row) {
+    const size_t programLength = Session.ProgramName.size() + 1 + Session.ProgramVersion.size();
+    const size_t indent = programLength < 48 ? (48 - programLength) / 2 : 0;
+    drawing.Locate(row);
+    drawing.Colour(Blue, White);
+    drawing.Text(" Palvane 4.0B");
+    drawing.Colour(Black, White);
+    drawing.Text(std::string_view(Blanks, std::min(indent, sizeof Blanks - 1)), Session.ProgramName, ' ',
+                 Session.ProgramVersion);
+    drawing.Tab(68);
+    drawing.Text(Session.TimeOn);
+    drawing.Colour(BlinkingWhite, Black);
+    drawing.Text(Session.ExitToDos == -1 ? "X" : "", Session.SysopNext == -1 ? "N" : "");
+    drawing.Colour(Black, White);
+    if (Session.ExitToDos == 0 && Session.SysopNext == 0) drawing.Text(" ");
+    drawing.Text(ClockHourMinute());
+    drawing.Tab(80);
+}
+
+// What the last drawing left: its steps, the status window's change count
+// after it and the cells of the rows it covers.
+struct LastDrawing {
+    Drawing steps;
+    uint32_t windowChanges = 0;
+    int firstRow = 0;
+    uint8_t cells[3 * ScreenColumns * 2] = {};
+    bool valid = false;
+};
+
+LastDrawing last;
+Drawing next;
+
+const uint8_t* StatusCells(int firstRow) { return VideoMemory() + (firstRow - 1) * ScreenColumns * 2; }
+
+size_t StatusCellBytes(int firstRow) { return static_cast<size_t>(ScreenRows - firstRow + 1) * ScreenColumns * 2; }
+
+// The window and its cells are as the last drawing left them, and this one
+// would write the same: drawing again would change nothing.
+bool AlreadyShown(int firstRow) {
+    return last.valid && last.firstRow == firstRow && next == last.steps && next.Plain() &&
+           WindowChangeCount(StatusWindow) == last.windowChanges &&
+           std::memcmp(StatusCells(firstRow), last.cells, StatusCellBytes(firstRow)) == 0;
 }
 
 }  // namespace
@@ -88,12 +201,25 @@ void ShowStatusLine() {
     int row = 1, column = 1;
     WindowGetCursor(Session.LocalWindow, row, column);
     const int firstRow = Session.StatusHigh != 0 ? 23 : 24;
-    ShowLocalCursor(false);
-    Session.LocalWindow = 2;
-    FirstLine(firstRow);
-    SecondLine(firstRow + 1);
+    next.Clear();
+    FirstLine(next, firstRow);
+    SecondLine(next, firstRow + 1);
+    Session.LocalWindow = StatusWindow;
+    const bool redraw = !AlreadyShown(firstRow);
+    if (redraw) {
+        ShowLocalCursor(false);
+        next.Draw();
+    }
     ShowLocalCursor(true);
     SetLocalColor(static_cast<int>(Session.InputColor), static_cast<int>(Session.CurrentBg));
+    if (redraw) {
+        last.steps.Swap(next);
+        last.firstRow = firstRow;
+        std::memcpy(last.cells, StatusCells(firstRow), StatusCellBytes(firstRow));
+        last.valid = true;
+    }
+    // The colour just set is part of what the next drawing finds.
+    last.windowChanges = WindowChangeCount(StatusWindow);
     Session.LocalWindow = 1;
     LocateLocal(row, column);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/support/door_session.h"
 
 namespace {
@@ -86,6 +88,45 @@ TEST_F(StatusLine, StatusHighMovesItUpAndLeavesTheLastRow) {
     EXPECT_EQ(ScreenRow(23).substr(0, 10), "   (Local)");
     EXPECT_EQ(ScreenRow(24).substr(0, 13), " Palvane 4.0B");
     EXPECT_EQ(ScreenRow(25), "");
+}
+
+// The line is drawn before every text; each of these must still show.
+TEST_F(StatusLine, ShownAgainAfterTheClockTheMinutesOrTheCellsChanged) {
+    ShowStatusLine();
+    SetFakeTime(13 * 3600 + 8 * 60, door_test::Today);
+    ShowStatusLine();
+    EXPECT_EQ(ScreenRow(25).substr(67), "12:34 13:08");
+    Session.MinutesLeftNow = 24;
+    ShowStatusLine();
+    EXPECT_EQ(ScreenRow(24).substr(61), "Timeleft :  24");
+    std::memset(VideoMemory() + 23 * ScreenColumns * 2, 'x', 2 * ScreenColumns);  // as a screen restore does
+    ShowStatusLine();
+    EXPECT_EQ(ScreenRow(24).substr(0, 20), "   (Local) JOHN DOE ");
+    EXPECT_EQ(CellAttribute(24, 1), 0x70);
+}
+
+// An unchanged line leaves the status window as drawing it would: the cursor
+// behind the line and the current input colour.
+TEST_F(StatusLine, UnchangedLineLeavesTheWindowAsADrawingWould) {
+    ShowStatusLine();
+    // Blanks over blanks in the same colour change no cell, but move the
+    // window's cursor.
+    WindowSetAttribute(2, 0x70);
+    WindowLocate(2, 24, 1);
+    WindowWrite(2, "  ");
+    ShowStatusLine();
+    int row = 0, column = 0;
+    WindowGetCursor(2, row, column);
+    EXPECT_EQ(row, 25);
+    EXPECT_EQ(column, 80);
+    Session.InputColor = 10;
+    ShowStatusLine();
+    WindowGetCursor(1, row, column);
+    EXPECT_EQ(row, 5);
+    EXPECT_EQ(column, 17);
+    WindowLocate(2, 24, 1);
+    WindowWrite(2, "x");
+    EXPECT_EQ(CellAttribute(24, 1), 0x1A);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "driver/local_terminal.h"
 #include "driver/serial_driver.h"
 #include "driver/serial_test_line.h"
+#include "kit/session/door_startup.h"
 #include "kit/session/session_state.h"
 #include "tests/support/fake_clock.h"
 
@@ -52,30 +53,19 @@ inline std::pair<int, int> LocalCursor() {
 inline void StartLocalSession() {
     LocalTerminalDisable();
     Session = SessionState{};
+    SetSessionDefaults();
     SetFakeTime(Noon, Today);
     Session.CallStartDay = Today;
     Session.LogoffMinute = 12 * 60 + 60;
     Session.BaudRate = 1;
     Session.GraphicsMode = 1;
     Session.CurrentFg = 7;
-    Session.InputColor = 11;
-    Session.KeyboardTimeout = 300;
     Session.GoodbyeColor1 = -1;
-    Session.FileNotFoundText = "File not found - Please report to sysop!";
-    for (int c = 1; c <= 255; ++c) Session.AllowedKeys += static_cast<char>(c);
-    Session.DefaultKeys = Session.AllowedKeys;
-    Session.One = 1;
-    Session.MinusOne = -1;
-    Session.LocalWindow = 2;
-    WindowDefine(2, 0, 24, 1, 25, 80);
-    WindowAnsiMode(2);
-    WindowSetAttribute(2, 0x07);
-    WindowClear(2);
-    Session.LocalWindow = 1;
-    WindowDefine(1, 0, 1, 1, 23, 80);
-    WindowAnsiMode(1);
-    WindowSetAttribute(1, 0x07);
-    WindowClear(1);
+    DefineLocalWindows();
+    for (int window : {2, 1}) {
+        WindowSetAttribute(window, 0x07);
+        WindowClear(window);
+    }
 }
 
 // A caller on a pseudo-terminal: the test reads what the door sends and

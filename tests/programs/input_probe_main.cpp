@@ -11,6 +11,7 @@
 #include "driver/program_end.h"
 #include "driver/serial_driver.h"
 #include "kit/session/close_door.h"
+#include "kit/session/door_startup.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/line_input.h"
 #include "kit/terminal/output.h"
@@ -18,24 +19,18 @@
 namespace {
 
 void StartSession() {
-    WindowDefine(1, 0, 1, 1, 23, 80);
-    WindowAnsiMode(1);
-    WindowDefine(2, 0, 24, 1, 25, 80);
-    WindowAnsiMode(2);
-    Session.LocalWindow = 1;
+    SetSessionDefaults();
+    DefineLocalWindows();
     Session.DropKind = "LOCAL";
     Session.BaudRate = 1;
     Session.NodeNumber = 1;
     Session.UserName = "JOHN DOE";
     Session.SysopName = "SAM SYSOP";
     Session.BoardName = "Probe Board";
-    Session.InputColor = 11;
     Session.CurrentFg = 7;
     Session.GraphicsMode = 1;
     Session.KeyboardTimeout = 600;
     Session.GoodbyeColor1 = -1;
-    for (int c = 1; c <= 255; ++c) Session.AllowedKeys += static_cast<char>(c);
-    Session.DefaultKeys = Session.AllowedKeys;
     const ClockReading now = ReadClock();
     Session.CallStartDay = now.dayNumber;
     Session.LogoffMinute = static_cast<float>(std::floor(now.secondsSinceMidnight / 60) + 60);

@@ -20,6 +20,7 @@
 #include "driver/console.h"
 #include "driver/serial_driver.h"
 #include "driver/wakeup.h"
+#include "kit/session/door_startup.h"
 #include "kit/session/session_state.h"
 #include "tests/support/fake_clock.h"
 
@@ -29,26 +30,17 @@ constexpr int32_t Today = 20000;
 
 // The windows and start values that start-up and a local log-in leave.
 inline void StartLocalSession() {
-    WindowDefine(1, 0, 1, 1, 23, 80);
-    WindowAnsiMode(1);
-    WindowDefine(2, 0, 24, 1, 25, 80);
-    WindowAnsiMode(2);
     Session = SessionState{};
-    Session.LocalWindow = 1;
+    SetSessionDefaults();
+    DefineLocalWindows();
     Session.DropKind = "LOCAL";
     Session.BaudRate = 1;
     Session.NodeNumber = 1;
     Session.UserName = "JOHN DOE";
     Session.SysopName = "SAM SYSOP";
     Session.BoardName = "Test Board";
-    Session.InputColor = 11;
     Session.CurrentFg = 7;
-    Session.KeyboardTimeout = 300;
     Session.GoodbyeColor1 = -1;
-    for (int c = 1; c <= 255; ++c) Session.AllowedKeys += static_cast<char>(c);
-    Session.DefaultKeys = Session.AllowedKeys;
-    Session.One = 1;
-    Session.MinusOne = -1;
     SetFakeTime(12 * 3600, Today);
     Session.CallStartDay = Today;
     Session.LogoffMinute = 12 * 60 + 60;

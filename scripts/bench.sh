@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the programs and runs every benchmark; each prints its figures next
+# to a baseline measured in the same run. The machine should be otherwise idle.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build >/dev/null
+cmake --build build -j 4 >/dev/null
+echo "== export (tarvdump against cat)"
+bash scripts/bench-export.sh
+echo "== console (text through the local screen into a pseudo-terminal)"
+build/bench/console_bench
+echo "== listing rows (10,000 coloured rows, then the processor used at a prompt)"
+build/bench/listing_rows_bench 30
+echo "== pause (processor used by a pause, with and without a key typed)"
+build/bench/pause_bench
+echo "== caller's line (search result and echo against cat, the door's peak memory)"
+build/bench/serial_line_bench build/door/tarvell
