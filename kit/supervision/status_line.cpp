@@ -1,6 +1,7 @@
 #include "kit/supervision/status_line.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "driver/clock.h"
 #include "driver/console.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/number_form.h"
@@ -170,10 +172,49 @@ void SecondLine(Drawing& drawing, int row) {
     drawing.Tab(80);
 }
 
-// What the last drawing left: its steps, the status window's change count
-// after it and the cells of the rows it covers.
+// Everything a drawing is made from. The same inputs make the same drawing,
+// so comparing them spares building one before every text.
+struct DrawingInputs {
+    static constexpr size_t Numbers = 9;
+    int firstRow = 0;
+    int clockMinute = 0;
+    int32_t baudRate = 0;
+    std::array<uint32_t, Numbers> numbers{};  // the switches and figures, bit for bit
+    std::string userName, programName, programVersion, timeOn;
+
+    static std::array<uint32_t, Numbers> SessionNumbers() {
+        const float shown[Numbers] = {Session.NetworkMode,    Session.NodeNumber,  Session.PrinterOn,
+                                      Session.BellFlag,       Session.CallerAlarm, Session.GraphicsMode,
+                                      Session.MinutesLeftNow, Session.ExitToDos,   Session.SysopNext};
+        std::array<uint32_t, Numbers> bits{};
+        for (size_t at = 0; at < Numbers; ++at) bits[at] = std::bit_cast<uint32_t>(shown[at]);
+        return bits;
+    }
+    static int ClockMinute() { return static_cast<int>(ReadClock().secondsSinceMidnight / 60); }
+
+    bool Match(int row) const {
+        return firstRow == row && clockMinute == ClockMinute() && baudRate == Session.BaudRate &&
+               numbers == SessionNumbers() && userName == Session.UserName && programName == Session.ProgramName &&
+               programVersion == Session.ProgramVersion && timeOn == Session.TimeOn;
+    }
+    // Assignments keep the strings' room: no allocation once they are known.
+    void Take(int row) {
+        firstRow = row;
+        clockMinute = ClockMinute();
+        baudRate = Session.BaudRate;
+        numbers = SessionNumbers();
+        userName = Session.UserName;
+        programName = Session.ProgramName;
+        programVersion = Session.ProgramVersion;
+        timeOn = Session.TimeOn;
+    }
+};
+
+// What the last drawing left: its steps and the inputs they were made from,
+// the status window's change count after it and the cells of the rows it covers.
 struct LastDrawing {
     Drawing steps;
+    DrawingInputs inputs;
     uint32_t windowChanges = 0;
     int firstRow = 0;
     uint8_t cells[3 * ScreenColumns * 2] = {};
@@ -187,12 +228,25 @@ const uint8_t* StatusCells(int firstRow) { return VideoMemory() + (firstRow - 1)
 
 size_t StatusCellBytes(int firstRow) { return static_cast<size_t>(ScreenRows - firstRow + 1) * ScreenColumns * 2; }
 
-// The window and its cells are as the last drawing left them, and this one
-// would write the same: drawing again would change nothing.
-bool AlreadyShown(int firstRow) {
-    return last.valid && last.firstRow == firstRow && next == last.steps && next.Plain() &&
-           WindowChangeCount(StatusWindow) == last.windowChanges &&
+// The window and its cells are as the last drawing left them.
+bool WindowAsLeft(int firstRow) {
+    return last.valid && last.firstRow == firstRow && WindowChangeCount(StatusWindow) == last.windowChanges &&
            std::memcmp(StatusCells(firstRow), last.cells, StatusCellBytes(firstRow)) == 0;
+}
+
+// Drawing again would change nothing: the window is as the last drawing left
+// it and this one would write the same plain characters. Builds next unless
+// the inputs alone show that.
+bool AlreadyShown(int firstRow) {
+    const bool asLeft = WindowAsLeft(firstRow);
+    if (asLeft && last.steps.Plain() && last.inputs.Match(firstRow)) return true;
+    next.Clear();
+    FirstLine(next, firstRow);
+    SecondLine(next, firstRow + 1);
+    const bool same = asLeft && next == last.steps && next.Plain();
+    // Drawn or not, the last drawing is now the one these inputs make.
+    last.inputs.Take(firstRow);
+    return same;
 }
 
 }  // namespace
@@ -201,9 +255,6 @@ void ShowStatusLine() {
     int row = 1, column = 1;
     WindowGetCursor(Session.LocalWindow, row, column);
     const int firstRow = Session.StatusHigh != 0 ? 23 : 24;
-    next.Clear();
-    FirstLine(next, firstRow);
-    SecondLine(next, firstRow + 1);
     Session.LocalWindow = StatusWindow;
     const bool redraw = !AlreadyShown(firstRow);
     if (redraw) {
