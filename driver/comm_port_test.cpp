@@ -192,14 +192,50 @@ TEST_F(CommPortEnd, EndRequestIsReportedOnce) {
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(CommPortEnd, BadRateEndsTheProgramAtOpen) {
-    EXPECT_EXIT(
-        {
-            TestPty pty;
-            RemoteCallOn(pty, 28800);
-            std::exit(4);
-        },
-        ::testing::ExitedWithCode(0), "");
+TEST_F(CommPortEnd, OpenFailuresEndTheProgramWithTheirMessage) {
+    struct Case {
+        int32_t baudRate;
+        float commPort;
+        const char* irqText;
+        const char* addrText;
+        const char* message;
+    };
+    const Case cases[] = {
+        {28800, 1, "", "", "^Error -2 opening comm port\n"},
+        {76800, 1, "", "", "^Error -2 opening comm port\n"},
+        {0, 1, "", "", "^Error -2 opening comm port\n"},  // neither rate in the drop file
+        {2400, 17, "", "", "^Error -1 opening comm port\n"},
+        {2400, 1, "IRQ=16", "ADDR=&H2E8", "^Not able to set new IRQ and Address\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                TestPty pty;
+                Session.CommPort = c.commPort;
+                Session.BaudRate = c.baudRate;
+                Session.DataBits = 8;
+                ComUseLine(pty.path);
+                OpenCommPort(c.irqText, c.addrText);
+                std::exit(4);
+            },
+            ::testing::ExitedWithCode(0), c.message)
+            << c.baudRate << " " << c.irqText;
+    }
+}
+
+TEST_F(CommPort, IrqAndAddressMoveThePortOnlyTogether) {
+    TestPty pty;
+    Session.CommPort = 2;
+    Session.BaudRate = 2400;
+    Session.DataBits = 8;
+    ComUseLine(pty.path);
+    OpenCommPort("IRQ=5", "");
+    EXPECT_EQ(PortTable[1].baseAddress, 0x2F8);
+    EXPECT_EQ(PortTable[1].line, 3);
+    ComUseLine(pty.path);
+    OpenCommPort("IRQ=5", "ADDR=&H2e8");
+    EXPECT_EQ(PortTable[1].baseAddress, 0x2E8);
+    EXPECT_EQ(PortTable[1].line, 5);
 }
 
 }  // namespace

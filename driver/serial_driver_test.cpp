@@ -227,7 +227,11 @@ TEST_F(SerialDriver, ReceivedBytesInOrderAndReadsOfAtMost1024) {
         ComRxCount(Port, count);
         return count == 3000;
     }));
-    std::string text, got;
+    std::string text = "left", got;
+    for (const int16_t nothing : {0, -5}) {
+        EXPECT_EQ(ComRead(Port, nothing, text), 0);
+        EXPECT_EQ(text, "") << nothing;
+    }
     ASSERT_EQ(ComRead(Port, 2000, text), 0);
     EXPECT_EQ(text.size(), 1024u);
     got += text;

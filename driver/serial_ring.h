@@ -58,8 +58,8 @@ public:
 
     // Consumer: up to maxCount bytes, oldest first.
     std::string Take(int maxCount) {
-        const int length = std::min(maxCount, Count());
-        std::string text(static_cast<size_t>(std::max(length, 0)), '\0');
+        const int length = std::max(std::min(maxCount, Count()), 0);
+        std::string text(static_cast<size_t>(length), '\0');
         const int first = std::min(length, RingSize - tail_);
         std::memcpy(text.data(), bytes_ + tail_, first);
         std::memcpy(text.data() + first, bytes_, length - first);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -26,6 +27,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* MenuTitle = "BBS Listing Data Base";
 constexpr const char* Prompt = "Select =>";
+// Seconds a wait for what the door shows may take on a loaded machine; only
+// the end of a call is timed, and that against its own limit.
+constexpr double Patience = 30;
 
 std::string DoorSys(bool colour) {
     const char* lines[] = {
@@ -97,24 +101,38 @@ struct PtySettings {
 };
 
 struct Call {
-    Call(CallerLine::Kind kind, bool colour, int entries = 3)
+    Call(CallerLine::Kind kind, bool colour, int entries = 3, const std::string& program = TARVELL_BINARY)
         : board(colour, entries),
           line(kind),
-          door({.path = TARVELL_BINARY,
+          door({.path = program,
                 .arguments = {"door.cfg", line.LineOption()},
                 .workingDirectory = board.Dir().string(),
                 .callerLine = &line}) {}
 
-    bool AtMenu() { return line.Screen().WaitForText(Prompt) && door.WaitForText(Prompt); }
+    bool AtMenu() { return line.Screen().WaitForText(Prompt, Patience) && door.WaitForText(Prompt, Patience); }
 
     // The call ends as a lost carrier does, within a second.
     void ExpectEndedAsCarrierLoss(Clock::time_point since) {
-        const ExitStatus end = door.WaitForExit(5);
+        const Clock::time_point ended = WhenEnded();
+        const ExitStatus end = door.WaitForExit(Patience);
         EXPECT_TRUE(end.exited && end.code == 0) << "signal " << end.signal;
-        EXPECT_LT(std::chrono::duration<double>(Clock::now() - since).count(), 1.0);
+        EXPECT_LT(std::chrono::duration<double>(ended - since).count(), 1.0);
         EXPECT_NE(door.Screen().Received().find("Carrier Dropped..."), std::string::npos);
         EXPECT_TRUE(board.DropFileWrittenBack());
         EXPECT_EQ(door.TerminalSettings().c_lflag, door.SettingsBeforeStart().c_lflag);
+    }
+
+    // The moment the door's process ended, seen without reaping it, so that
+    // the harness's wait for the last output is not counted.
+    Clock::time_point WhenEnded() {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(Patience);
+        while (Clock::now() < deadline) {
+            siginfo_t info{};
+            if (waitid(P_PID, door.Pid(), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == door.Pid())
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return Clock::now();
     }
 
     Board board;
@@ -149,7 +167,7 @@ TEST_P(RemoteCall, MenuInColourOnBothScreens) {
     Call call(GetParam(), true);
     ASSERT_TRUE(call.AtMenu());
     for (TerminalScreen* screen : {&call.line.Screen(), &call.door.Screen()}) {
-        ASSERT_TRUE(screen->WaitForText(MenuTitle));
+        ASSERT_TRUE(screen->WaitForText(MenuTitle, Patience));
         const std::string text = screen->Text();
         EXPECT_NE(text.find("(1) View BBS's in Tarvell"), std::string::npos) << text;
     }
@@ -169,35 +187,35 @@ TEST_P(RemoteCall, MenuInColourOnBothScreens) {
     EXPECT_TRUE(ShownIn(caller.Cell(first, digit + 3), 10));  // "View"
     EXPECT_FALSE(ShownIn(caller.Cell(first, digit + 3), 15));
     call.line.Type("5\r");
-    EXPECT_TRUE(call.door.WaitForExit(15).exited);
+    EXPECT_TRUE(call.door.WaitForExit(Patience).exited);
 }
 
 TEST_P(RemoteCall, WithoutGraphicsTheCallerGetsNoEscapeSequence) {
     Call call(GetParam(), false);
     ASSERT_TRUE(call.AtMenu());
     call.line.Type("1\r");
-    ASSERT_TRUE(call.line.Screen().WaitForText("=>"));
+    ASSERT_TRUE(call.line.Screen().WaitForText("=>", Patience));
     call.line.Type("\r");
-    ASSERT_TRUE(call.line.Screen().WaitForText("BOARD NUMBER 3"));
+    ASSERT_TRUE(call.line.Screen().WaitForText("BOARD NUMBER 3", Patience));
     EXPECT_EQ(call.line.Screen().Received().find('\x1b'), std::string::npos);
     call.line.Close();
-    EXPECT_TRUE(call.door.WaitForExit(5).exited);
+    EXPECT_TRUE(call.door.WaitForExit(Patience).exited);
 }
 
 TEST_P(RemoteCall, KeysTypedByTheCallerShowOnBothScreens) {
     Call call(GetParam(), true);
     ASSERT_TRUE(call.AtMenu());
     call.line.Type("7");
-    EXPECT_TRUE(call.line.Screen().WaitForText("Select => 7"));
-    EXPECT_TRUE(call.door.WaitForText("Select => 7"));
+    EXPECT_TRUE(call.line.Screen().WaitForText("Select => 7", Patience));
+    EXPECT_TRUE(call.door.WaitForText("Select => 7", Patience));
     call.line.Type("\r");  // no such choice: the menu again
     call.line.Type("1\r");
-    EXPECT_TRUE(call.line.Screen().WaitForText("=>"));
+    EXPECT_TRUE(call.line.Screen().WaitForText("=>", Patience));
     call.line.Type("\r");
-    EXPECT_TRUE(call.line.Screen().WaitForText("BOARD NUMBER 2"));
-    EXPECT_TRUE(call.door.WaitForText("BOARD NUMBER 2"));
+    EXPECT_TRUE(call.line.Screen().WaitForText("BOARD NUMBER 2", Patience));
+    EXPECT_TRUE(call.door.WaitForText("BOARD NUMBER 2", Patience));
     call.line.Close();
-    EXPECT_TRUE(call.door.WaitForExit(5).exited);
+    EXPECT_TRUE(call.door.WaitForExit(Patience).exited);
 }
 
 TEST_P(RemoteCall, HangUpAtAPrompt) {
@@ -212,9 +230,9 @@ TEST_P(RemoteCall, HangUpDuringOutput) {
     Call call(GetParam(), true, 10000);
     ASSERT_TRUE(call.AtMenu());
     call.line.Type("1\r");
-    ASSERT_TRUE(call.line.Screen().WaitForText("=>"));
+    ASSERT_TRUE(call.line.Screen().WaitForText("=>", Patience));
     call.line.Type("BOARD\r");  // a search result runs on without pauses
-    ASSERT_TRUE(call.line.Screen().WaitForText("BOARD NUMBER 1"));
+    ASSERT_TRUE(call.line.Screen().WaitForText("BOARD NUMBER 1", Patience));
     const auto since = Clock::now();
     call.line.Close();
     call.ExpectEndedAsCarrierLoss(since);
@@ -224,7 +242,14 @@ TEST_P(RemoteCall, HangUpDuringAPause) {
     Call call(GetParam(), true);
     ASSERT_TRUE(call.AtMenu());
     call.line.Type("5\r");  // the information screen, then a pause of three seconds
-    call.line.Screen().WaitForQuiet(0.3, 2);
+    // The screen ends with its address line, the rule and three line ends;
+    // the pause follows them.
+    ASSERT_TRUE(call.line.Screen().WaitUntil(
+        [&] {
+            const std::string received = call.line.Screen().Received();
+            return received.find("1:999/412") != std::string::npos && received.ends_with("\r\n\r\n\r\n");
+        },
+        Patience));
     const auto since = Clock::now();
     call.line.Close();
     call.ExpectEndedAsCarrierLoss(since);
@@ -244,6 +269,33 @@ TEST_P(RemoteCall, EndRequestDuringACall) {
     call.ExpectEndedAsCarrierLoss(since);
     if (settings) {
         EXPECT_TRUE(settings->AsFound());
+    }
+}
+
+// The door's own screens never page; a test program with the More prompt on
+// shows more lines than a page holds. The call ends at the prompt either way
+// a board sees it end: the caller hangs up, or the board sends SIGHUP (the
+// line is still up then, so its settings can be checked).
+TEST_P(RemoteCall, CallEndsAtTheMorePrompt) {
+    for (const bool callerHangsUp : {true, false}) {
+        SCOPED_TRACE(callerHangsUp ? "caller hangs up" : "board sends SIGHUP");
+        Call call(GetParam(), true, 3, TEST_PROGRAM_DIR "/paged_call");
+        std::unique_ptr<PtySettings> settings;
+        if (GetParam() == CallerLine::Kind::Pty) settings = std::make_unique<PtySettings>(call.line.LineOption());
+        ASSERT_TRUE(call.line.Screen().WaitForText("More [Y]es, [N]o, [C]ontinous?", Patience));
+        ASSERT_TRUE(call.door.WaitForText("More [Y]es, [N]o, [C]ontinous?", Patience));
+        // The prompt stands at the end of the 25th line, before its line end.
+        EXPECT_NE(call.line.Screen().Received().find("Paged line 25"), std::string::npos);
+        const auto since = Clock::now();
+        if (callerHangsUp) call.line.Close();
+        else call.door.Signal(SIGHUP);
+        call.ExpectEndedAsCarrierLoss(since);
+        EXPECT_EQ(call.door.Screen().Received().find("Paged line 26"), std::string::npos)
+            << "the output went on past the prompt";
+        EXPECT_NE(call.door.Screen().Received().find("Paged call over"), std::string::npos);
+        if (settings && !callerHangsUp) {
+            EXPECT_TRUE(settings->AsFound());
+        }
     }
 }
 

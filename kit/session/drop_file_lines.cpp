@@ -89,7 +89,18 @@ double NumberItem(std::string_view line) {
         for (; i < text.size() && IsDigit(text[i]); ++i, digits = true) number += text[i];
     }
     if (!digits) return 0;
-    // strtod rounds correctly; a number too large for a double is held at its largest.
+    // The exponent forms the writers use for large and small magnitudes:
+    // "E" (real) or "D" (double), an optional sign, digits.
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+        std::size_t at = i + 1;
+        std::string exponent = "e";
+        if (at < text.size() && (text[at] == '-' || text[at] == '+')) exponent += text[at++];
+        const std::size_t firstDigit = at;
+        for (; at < text.size() && IsDigit(text[at]); ++at) exponent += text[at];
+        if (at > firstDigit) number += exponent;
+    }
+    // strtod rounds correctly; a number too large for a double is held at its
+    // largest, one too small becomes 0.
     const double value = std::strtod(number.c_str(), nullptr);
     if (std::isinf(value)) return value < 0 ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
     return value;

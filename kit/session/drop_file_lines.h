@@ -26,7 +26,8 @@ bool ReadWholeFile(const std::string& path, std::string& bytes);
 // dropped.
 std::string TextItem(std::string_view line);
 // The decimal number the text begins with after leading blanks: optional
-// sign, digits, optional fraction; no digits give 0.
+// sign, digits, optional fraction, optional exponent ("E" or "D", as the
+// number form writes it); no digits give 0.
 double NumberItem(std::string_view line);
 
 // The value stored into a field of each type; whole-number fields round to

@@ -54,6 +54,8 @@ TEST(DropFileLines, NumberItemsAreTheNumberTheLineBeginsWith) {
         {"2400", 2400},       {"  -1", -1},     {"1,2,3", 1},  {"38400 BAUD", 38400},
         {"12.5 MB", 12.5},    {"+7", 7},        {"GR", 0},     {"", 0},
         {"1\0" "2"s, 12},     {"-", 0},         {".5", 0.5},
+        {"1E+07", 1e7},       {"-1.5D+16", -1.5e16}, {"2.5E-3", 2.5e-3}, {"2400E", 2400},
+        {"7D-", 7},           {"3EXPERT", 3},
     };
     for (const auto& [line, value] : cases) EXPECT_EQ(NumberItem(line), value) << line;
     EXPECT_EQ(NumberItem(std::string(400, '9')), std::numeric_limits<double>::max());

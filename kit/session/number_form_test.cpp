@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/session/drop_file_lines.h"
+
 #include <cstdint>
 #include <limits>
 
@@ -52,6 +54,16 @@ TEST(NumberForm, IntegersAreWrittenWhole) {
     EXPECT_EQ(NumberForm(int32_t{-1}), "-1 ");
     EXPECT_EQ(NumberForm(std::numeric_limits<int32_t>::min()), "-2147483648 ");
     EXPECT_EQ(NumberForm(int16_t{-32768}), "-32768 ");
+}
+
+// What a writer puts into a drop file is read back as the same value by the
+// next run's reader, the exponent forms included.
+TEST(NumberForm, ReadsBackAsTheValueWritten) {
+    const float reals[] = {2400, -1, 0, 999, 1.5f, -.25f, 19200, 1e7f, 2.5e12f, -3e20f, 1.5e-8f, 1e-7f};
+    for (const float value : reals) EXPECT_EQ(ToReal(NumberItem(NumberForm(value))), value) << NumberForm(value);
+    const double doubles[] = {2400, -1, 0, 999, 1.5, 123456, 1e16, 2.5e20, 1e-17, -1e100};
+    for (const double value : doubles) EXPECT_EQ(NumberItem(NumberForm(value)), value) << NumberForm(value);
+    EXPECT_EQ(NumberItem(NumberForm(int32_t{-2147483647})), -2147483647);
 }
 
 }  // namespace
