@@ -128,13 +128,19 @@ void SendRemote(const std::string& text) {
     }
 }
 
-void SendRemoteChar(char c) {
+void SendRemoteChar(char c) { SendRemoteChars(std::string_view(&c, 1)); }
+
+void SendRemoteChars(std::string_view run) {
     if (LocalSession()) return;
     const int16_t port = Port();
-    const std::string_view character(&c, 1);
-    if (ComWrite(port, character) != -8) return;
-    WaitForRoom(port, 1);
-    ComWrite(port, character);
+    for (size_t at = 0; at < run.size();) {
+        const std::string_view piece = run.substr(at, PieceSize);
+        if (ComWrite(port, piece) == -8) {
+            WaitForRoom(port, static_cast<int>(piece.size()));
+            ComWrite(port, piece);
+        }
+        at += piece.size();
+    }
 }
 
 void GetRemoteKey(std::string& key) {

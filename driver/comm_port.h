@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 // The kit's operations between the session and the serial driver. In a local
 // session (BaudRate 1) none of them touches the port.
@@ -9,6 +10,9 @@ void SendRemote(const std::string& text);
 // One plain character of OutputText: queued at once, or after waiting for
 // room as SendRemote does (a caller who hangs up meanwhile ends the call).
 void SendRemoteChar(char c);
+// A run of plain characters of OutputText, sent as SendRemoteChar would send
+// them one by one (same bytes, same waits), in one driver call when it fits.
+void SendRemoteChars(std::string_view run);
 void GetRemoteKey(std::string& key);  // leaves key alone when nothing is waiting
 float RemoteKeyCount();
 [[noreturn]] void CarrierLostExit();

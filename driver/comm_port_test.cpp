@@ -65,6 +65,7 @@ TEST_F(CommPort, LocalSessionLeavesThePortAlone) {
     EXPECT_EQ(ModemStatus(), 1);
     SendRemote("nothing");
     SendRemoteChar('x');
+    SendRemoteChars("xyz");
     GetRemoteKey(key);
     EXPECT_EQ(key, "k");
     EXPECT_EQ(RemoteKeyCount(), 0);
@@ -91,11 +92,12 @@ TEST_F(CommPort, KeysAndTextBothWays) {
     std::string text;
     for (int i = 0; i < 3 * RingSize + 123; ++i) text += static_cast<char>('a' + i % 26);
     std::string got;
-    std::thread caller([&] { got = pty.ReadFromLine(text.size() + 2); });
+    std::thread caller([&] { got = pty.ReadFromLine(2 * text.size() + 2); });
     SendRemote(text);
     for (const char c : std::string("!?")) SendRemoteChar(c);
+    SendRemoteChars(text);
     caller.join();
-    EXPECT_EQ(got, text + "!?");
+    EXPECT_EQ(got, text + "!?" + text);
 }
 
 // The ways a call ends run in a child of their own (they end the program).
@@ -130,6 +132,21 @@ TEST_F(CommPortEnd, HangUpWhileSingleCharactersWaitEndsTheCall) {
                 pty.HangUp();
             }).detach();
             for (;;) SendRemoteChar('x');
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(CommPortEnd, HangUpWhileARunOfCharactersWaitsEndsTheCall) {
+    EXPECT_EXIT(
+        {
+            alarm(5);
+            TestPty pty;
+            RemoteCallOn(pty, 2400);
+            std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                pty.HangUp();
+            }).detach();
+            for (;;) SendRemoteChars("a run of plain characters");
         },
         ::testing::ExitedWithCode(0), "");
 }

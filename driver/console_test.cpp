@@ -189,6 +189,29 @@ TEST(Console, ClearUsesTheWindowsColourAndStaysInside) {
     EXPECT_EQ(CellCharacter(24, 1), ' ');
 }
 
+// A window narrower than the screen scrolls its own columns only; one as wide
+// as the screen moves its rows and leaves those below it alone.
+TEST(Console, ScrollMovesOnlyTheWindowsCells) {
+    StartScreen();
+    for (int row = 1; row <= 23; ++row) {
+        for (int column = 1; column <= 80; ++column) VideoMemory()[2 * ((row - 1) * 80 + column - 1)] = 'a' + row % 26;
+    }
+    ASSERT_EQ(WindowDefine(1, 0, 3, 11, 6, 20), 0);
+    WindowSetAttribute(1, 0x1F);
+    WindowLocate(1, 6, 11);
+    ASSERT_EQ(WindowWrite(1, "\n"), 0);
+    for (int row = 1; row <= 23; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+            SCOPED_TRACE("row " + std::to_string(row) + " column " + std::to_string(column));
+            const bool inside = row >= 3 && row <= 6 && column >= 11 && column <= 20;
+            const char expected = !inside ? 'a' + row % 26 : row == 6 ? ' ' : 'a' + (row + 1) % 26;
+            EXPECT_EQ(CellCharacter(row, column), static_cast<uint8_t>(expected));
+            EXPECT_EQ(CellAttribute(row, column), inside && row == 6 ? 0x1F : 7);
+        }
+    }
+    EXPECT_EQ(CellCharacter(24, 1), 's');
+}
+
 TEST(Console, ColorAttribute) {
     EXPECT_EQ(ColorAttribute(14, 1), 0x1E);
     EXPECT_EQ(ColorAttribute(28, 0), 0x8C);

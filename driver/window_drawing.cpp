@@ -14,6 +14,13 @@ uint8_t* Cell(const ConsoleWindow& window, int row, int column) {
 
 void ScrollUp(ConsoleWindow& window) {
     const int width = window.right - window.left + 1;
+    // Full rows lie back to back in the page: the window moves in one piece.
+    if (width == window.columns && window.bottom > window.top) {
+        std::memmove(Cell(window, window.top, 0), Cell(window, window.top + 1, 0),
+                     2 * static_cast<size_t>(width) * (window.bottom - window.top));
+        BlankCells(window, window.bottom, window.left, window.right);
+        return;
+    }
     for (int row = window.top; row < window.bottom; ++row) {
         std::memmove(Cell(window, row, window.left), Cell(window, row + 1, window.left), 2 * width);
     }

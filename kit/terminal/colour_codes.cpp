@@ -1,5 +1,7 @@
 #include "kit/terminal/colour_codes.h"
 
+#include <array>
+
 #include "driver/comm_port.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/macros.h"
@@ -45,6 +47,17 @@ int Bg() { return static_cast<int>(Session.CurrentBg); }
 // graphics it gets nothing.
 void SendAttribute(const std::string& sequence) {
     if (Session.GraphicsMode != 0) SendRemote(sequence);
+}
+
+// Bright foregrounds (above 7) are sent as the dark colour with bold.
+std::string AnsiColorSequence(int foreground, int background) {
+    int bright = 0;
+    if (foreground > 7) {
+        foreground -= 8;
+        bright = 1;
+    }
+    return "\x1b[" + std::to_string(bright) + ";" + std::to_string(AnsiColorNumber(foreground)) + ";" +
+           std::to_string(AnsiColorNumber(background) + 10) + "m";
 }
 
 }  // namespace
@@ -113,13 +126,16 @@ void SetColor(std::string& sequence, int foreground, int background) {
 }
 
 std::string AnsiColor(int foreground, int background) {
-    int bright = 0;
-    if (foreground > 7) {
-        foreground -= 8;
-        bright = 1;
-    }
-    return "\x1b[" + std::to_string(bright) + ";" + std::to_string(AnsiColorNumber(foreground)) + ";" +
-           std::to_string(AnsiColorNumber(background) + 10) + "m";
+    // The sixteen foregrounds on the eight backgrounds, built once: a row of
+    // listings changes colour several times.
+    static const std::array<std::string, 16 * 8> Known = [] {
+        std::array<std::string, 16 * 8> table;
+        for (int fg = 0; fg < 16; ++fg)
+            for (int bg = 0; bg < 8; ++bg) table[fg * 8 + bg] = AnsiColorSequence(fg, bg);
+        return table;
+    }();
+    if (foreground >= 0 && foreground < 16 && background >= 0 && background < 8) return Known[foreground * 8 + background];
+    return AnsiColorSequence(foreground, background);
 }
 
 int AnsiColorNumber(int colour) {

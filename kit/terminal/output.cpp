@@ -38,10 +38,10 @@ void ShowMacro(std::string_view macro) {
     WriteLocal(expansion, 0);
 }
 
-// A run of plain characters: to the caller one driver call per character,
-// and to the local screen in one write.
+// A run of plain characters: to the caller and to the local screen, one
+// call each.
 void ShowPlainRun(std::string_view run) {
-    for (const char c : run) SendRemoteChar(c);
+    SendRemoteChars(run);
     if (Session.LocalTextOff == 0) WriteLocal(run, 0);
 }
 
