@@ -121,7 +121,8 @@ TEST_F(CommPortEnd, HangUpWhileOutputIsBlockedEndsTheCall) {
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(CommPortEnd, HangUpWhileSingleCharactersWaitEndsTheCall) {
+// The caller hangs up while output waits for room: the call ends (exit 0).
+void ExpectHangUpWhileSendingEndsTheCall(void (*send)()) {
     EXPECT_EXIT(
         {
             alarm(5);
@@ -131,24 +132,17 @@ TEST_F(CommPortEnd, HangUpWhileSingleCharactersWaitEndsTheCall) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 pty.HangUp();
             }).detach();
-            for (;;) SendRemoteChar('x');
+            for (;;) send();
         },
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST_F(CommPortEnd, HangUpWhileSingleCharactersWaitEndsTheCall) {
+    ExpectHangUpWhileSendingEndsTheCall([] { SendRemoteChar('x'); });
+}
+
 TEST_F(CommPortEnd, HangUpWhileARunOfCharactersWaitsEndsTheCall) {
-    EXPECT_EXIT(
-        {
-            alarm(5);
-            TestPty pty;
-            RemoteCallOn(pty, 2400);
-            std::thread([&] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                pty.HangUp();
-            }).detach();
-            for (;;) SendRemoteChars("a run of plain characters");
-        },
-        ::testing::ExitedWithCode(0), "");
+    ExpectHangUpWhileSendingEndsTheCall([] { SendRemoteChars("a run of plain characters"); });
 }
 
 TEST_F(CommPortEnd, CarrierLossIsSeenByKeyReads) {
