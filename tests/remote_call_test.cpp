@@ -83,20 +83,24 @@ struct PtySettings {
     explicit PtySettings(const std::string& lineOption) {
         const std::string path = lineOption.substr(5);
         fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        tcgetattr(fd, &before);
+        taken = fd >= 0 && tcgetattr(fd, &before) == 0;
     }
-    ~PtySettings() { close(fd); }
+    ~PtySettings() {
+        if (fd >= 0) close(fd);
+    }
     termios Now() const {
         termios now{};
         tcgetattr(fd, &now);
         return now;
     }
     bool AsFound() const {
-        const termios now = Now();
+        termios now{};
+        if (!taken || tcgetattr(fd, &now) != 0) return false;
         return now.c_iflag == before.c_iflag && now.c_oflag == before.c_oflag && now.c_cflag == before.c_cflag &&
                now.c_lflag == before.c_lflag;
     }
     int fd = -1;
+    bool taken = false;
     termios before{};
 };
 
@@ -104,6 +108,7 @@ struct Call {
     Call(CallerLine::Kind kind, bool colour, int entries = 3, const std::string& program = TARVELL_BINARY)
         : board(colour, entries),
           line(kind),
+          lineSettings(kind == CallerLine::Kind::Pty ? std::make_unique<PtySettings>(line.LineOption()) : nullptr),
           door({.path = program,
                 .arguments = {"door.cfg", line.LineOption()},
                 .workingDirectory = board.Dir().string(),
@@ -137,6 +142,8 @@ struct Call {
 
     Board board;
     CallerLine line;
+    // A pseudo-terminal's settings, taken before the door starts.
+    std::unique_ptr<PtySettings> lineSettings;
     PtyProgram door;
 };
 
@@ -258,8 +265,7 @@ TEST_P(RemoteCall, HangUpDuringAPause) {
 // The line is still up, so its settings can be checked as the door leaves it.
 TEST_P(RemoteCall, EndRequestDuringACall) {
     Call call(GetParam(), true);
-    std::unique_ptr<PtySettings> settings;
-    if (GetParam() == CallerLine::Kind::Pty) settings = std::make_unique<PtySettings>(call.line.LineOption());
+    const PtySettings* settings = call.lineSettings.get();
     ASSERT_TRUE(call.AtMenu());
     if (settings) {
         EXPECT_EQ(settings->Now().c_lflag & ICANON, 0u) << "the door runs the line raw";
@@ -280,8 +286,7 @@ TEST_P(RemoteCall, CallEndsAtTheMorePrompt) {
     for (const bool callerHangsUp : {true, false}) {
         SCOPED_TRACE(callerHangsUp ? "caller hangs up" : "board sends SIGHUP");
         Call call(GetParam(), true, 3, TEST_PROGRAM_DIR "/paged_call");
-        std::unique_ptr<PtySettings> settings;
-        if (GetParam() == CallerLine::Kind::Pty) settings = std::make_unique<PtySettings>(call.line.LineOption());
+        const PtySettings* settings = call.lineSettings.get();
         ASSERT_TRUE(call.line.Screen().WaitForText("More [Y]es, [N]o, [C]ontinous?", Patience));
         ASSERT_TRUE(call.door.WaitForText("More [Y]es, [N]o, [C]ontinous?", Patience));
         // The prompt stands at the end of the 25th line, before its line end.
