@@ -12,11 +12,20 @@
 
 namespace {
 
-// The lookup, then the port must be open.
+// The lookup, then the port must be open. The door works one port for every
+// character it sends: the block last found open is tried first, and holds
+// only while it is still claimed by that port and open.
 int16_t OpenPort(int16_t port, PortBlock*& block) {
+    static PortBlock* lastOpen = nullptr;
+    if (lastOpen != nullptr && lastOpen->port == port && lastOpen->open.load()) {
+        block = lastOpen;
+        return ComOk;
+    }
     const int16_t found = LookUpPort(port, block);
     if (found != ComOk) return found;
-    return block->open.load() ? ComOk : ComNotOpen;
+    if (!block->open.load()) return ComNotOpen;
+    lastOpen = block;
+    return ComOk;
 }
 
 int16_t CheckSettings(int16_t rateCode, int16_t parity, int16_t stopBits, int16_t dataBits) {
