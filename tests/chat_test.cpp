@@ -1,6 +1,7 @@
 // The sysop's chat in a real program: the sysop on the pseudo-terminal of the
 // local screen, the caller on a socket pair.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -80,8 +81,15 @@ TEST(ChatProgram, TheCallersFunctionKeyBytesStartNothing) {
 TEST(ChatProgram, ChatAcrossMidnightCreditsItsMinutes) {
     const std::string library = FakeTimeLibrary();
     ASSERT_FALSE(library.empty()) << "libfaketime is missing: run scripts/install-deps.sh";
-    const std::string clockFile = testing::TempDir() + "chat_faketime.rc";
-    std::ofstream(clockFile) << "@2024-03-01 23:58:00\n";
+    // A file of this test's own; a new time replaces it whole, since the door
+    // may read it at any moment.
+    const std::string clockFile = testing::TempDir() + "chat_faketime." + std::to_string(getpid()) + ".rc";
+    auto setClock = [&](const char* time) {
+        const std::string next = clockFile + ".new";
+        std::ofstream(next) << time << "\n";
+        ASSERT_EQ(std::rename(next.c_str(), clockFile.c_str()), 0);
+    };
+    setClock("@2024-03-01 23:58:00");
     PtyProgram door({.path = Probe,
                      .environment = {{"LD_PRELOAD", library},
                                      {"FAKETIME_TIMESTAMP_FILE", clockFile},
@@ -92,7 +100,7 @@ TEST(ChatProgram, ChatAcrossMidnightCreditsItsMinutes) {
     ASSERT_TRUE(door.WaitForText("Choice?"));
     door.Press(Key::F10);
     ASSERT_TRUE(door.WaitForText("Sysop started chat at 23:58"));
-    std::ofstream(clockFile) << "@2024-03-02 00:03:02\n";
+    setClock("@2024-03-02 00:03:02");
     door.Type("x");  // a key moves the keyboard deadline on the new day
     ASSERT_TRUE(door.WaitForText("SAM SYSOP. x"));
     door.Press(Key::Escape);
