@@ -8,12 +8,6 @@
 
 namespace {
 
-DropFileLines CallinfoWith(std::size_t line, const std::string& text) {
-    DropFileLines file = SplitDropFileLines(Fixture("callinfo.bbs"));
-    file.lines[line - 1] = text;
-    return file;
-}
-
 using CallinfoTest = DropFileTest;
 
 TEST_F(CallinfoTest, ReadsTheCallersLines) {
@@ -57,12 +51,12 @@ TEST_F(CallinfoTest, RateCodesLocalPortAndDataBits) {
     };
     for (const auto& c : cases) {
         Session = SessionState{};
-        ParseCallinfo(CallinfoWith(c.line, c.text));
+        ParseCallinfo(FixtureWithLine("callinfo.bbs", c.line, c.text));
         EXPECT_EQ(Session.BaudRate, c.baudRate) << c.line << " " << c.text;
         EXPECT_EQ(Session.CommPort, c.commPort) << c.line << " " << c.text;
         EXPECT_EQ(Session.DataBits, c.dataBits) << c.line << " " << c.text;
     }
-    ParseCallinfo(CallinfoWith(19, "NOVICE"));
+    ParseCallinfo(FixtureWithLine("callinfo.bbs", 19, "NOVICE"));
     EXPECT_EQ(Session.ExpertFlag.Str(), "N");
 }
 

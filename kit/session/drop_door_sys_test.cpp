@@ -11,13 +11,6 @@
 
 namespace {
 
-// The fixture with one line (counted from 1) replaced.
-DropFileLines DoorSysWith(std::size_t line, const std::string& text) {
-    DropFileLines file = SplitDropFileLines(Fixture("door.sys"));
-    file.lines[line - 1] = text;
-    return file;
-}
-
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
     for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -78,12 +71,12 @@ TEST_F(DoorSysTest, PortRateAndGraphicsLines) {
     };
     for (const auto& c : cases) {
         Session = SessionState{};
-        ParseDoorSys(DoorSysWith(c.line, c.text));
+        ParseDoorSys(FixtureWithLine("door.sys", c.line, c.text));
         EXPECT_EQ(Session.BaudRate, c.baudRate) << c.line << " " << c.text;
         EXPECT_EQ(Session.CommPort, c.commPort) << c.line << " " << c.text;
         EXPECT_EQ(Session.GraphicsMode, c.graphicsMode) << c.line << " " << c.text;
     }
-    ParseDoorSys(DoorSysWith(12, "  \"555-1234, EXT 5"));
+    ParseDoorSys(FixtureWithLine("door.sys", 12, "  \"555-1234, EXT 5"));
     EXPECT_EQ(Session.HomePhone.Str(), "555-1234, EXT");
 }
 
@@ -137,7 +130,7 @@ TEST_F(DoorSysTest, DataBitsNeitherSevenNorEightLeaveOutLine20) {
     PlaceDropFile("DOOR.SYS", Fixture("door.sys"));
     ParseDoorSys(SplitDropFileLines(DropFileNow()));
     Session.GraphicsMode = 0;
-    WriteFileBytes(Session.DropFilePath, JoinLines(DoorSysWith(3, "0").lines, "\r\n"));
+    WriteFileBytes(Session.DropFilePath, JoinLines(FixtureWithLine("door.sys", 3, "0").lines, "\r\n"));
     WriteDoorSys();
     const DropFileLines written = SplitDropFileLines(DropFileNow());
     ASSERT_EQ(written.lines.size(), 32u);

@@ -8,12 +8,6 @@
 
 namespace {
 
-DropFileLines DorinfoWith(std::size_t line, const std::string& text) {
-    DropFileLines file = SplitDropFileLines(Fixture("dorinfo1.def"));
-    file.lines[line - 1] = text;
-    return file;
-}
-
 using DorinfoTest = DropFileTest;
 
 TEST_F(DorinfoTest, ReadsNamePortAndRateLines) {
@@ -46,7 +40,7 @@ TEST_F(DorinfoTest, ReadsNamePortAndRateLines) {
     for (const auto& c : cases) {
         Session = SessionState{};
         Session.DataBits = 8;
-        ParseDorinfo(DorinfoWith(c.line, c.text));
+        ParseDorinfo(FixtureWithLine("dorinfo1.def", c.line, c.text));
         EXPECT_EQ(Session.BaudRate, c.baudRate) << c.text;
         EXPECT_EQ(Session.CommPort, c.commPort) << c.text;
         EXPECT_EQ(Session.DataBits, c.dataBits) << c.text;
@@ -54,7 +48,7 @@ TEST_F(DorinfoTest, ReadsNamePortAndRateLines) {
 }
 
 TEST_F(DorinfoTest, LocalFileIsReadWithTheSharedEnding) {
-    PlaceDropFile("DORINFO1.DEF", JoinLines(DorinfoWith(5, "0 BAUD,N,8,1").lines, "\n"));
+    PlaceDropFile("DORINFO1.DEF", JoinLines(FixtureWithLine("dorinfo1.def", 5, "0 BAUD,N,8,1").lines, "\n"));
     ReadDorinfo("", "");
     EXPECT_EQ(Session.BaudRate, 1);
     EXPECT_EQ(Session.SysopName, "PAT SYSOP");

@@ -12,6 +12,7 @@
 
 #include "driver/console.h"
 #include "driver/local_terminal.h"
+#include "kit/session/drop_file_lines.h"
 #include "kit/session/session_state.h"
 #include "tests/support/fake_clock.h"
 
@@ -28,6 +29,13 @@ inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
 
 inline std::string Fixture(const std::string& name) {
     return ReadFileBytes((std::filesystem::path(__FILE__).parent_path() / "testdata" / name).string());
+}
+
+// The lines of a fixture with one line (counted from 1) replaced.
+inline DropFileLines FixtureWithLine(const std::string& name, std::size_t line, const std::string& text) {
+    DropFileLines file = SplitDropFileLines(Fixture(name));
+    file.lines[line - 1] = text;
+    return file;
 }
 
 // The characters of the local screen, row after row, so that a message that
