@@ -11,19 +11,17 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "driver/clock.h"
 #include "driver/console.h"
-#include "kit/session/door_startup.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/colour_codes.h"
 #include "kit/terminal/line_input.h"
 #include "kit/terminal/output.h"
+#include "tests/support/local_test_session.h"
 
 namespace {
 
@@ -63,19 +61,8 @@ double RawRowsPerSecond() {
 }
 
 void StartLocalSession() {
-    SetSessionDefaults();
-    DefineLocalWindows();
-    Session.DropKind = "LOCAL";
-    Session.BaudRate = 1;
-    Session.NodeNumber = 1;
-    Session.UserName = "BENCH CALLER";
-    Session.CurrentFg = 7;
+    StartLocalTestSession("BENCH CALLER", 240);
     Session.GraphicsMode = 1;
-    Session.GoodbyeColor1 = -1;
-    const ClockReading now = ReadClock();
-    Session.CallStartDay = now.dayNumber;
-    Session.LogoffMinute = static_cast<float>(std::floor(now.secondsSinceMidnight / 60) + 240);
-    Session.TimeOn = "00:00";
     Session.ProgramName = "Bench";
     Session.ProgramVersion = "1";
 }

@@ -1,40 +1,25 @@
 // A minimal door for the tests of line input and chat: a local session (or a
 // remote one with LINE=...), one prompt, the answer and the chat credit shown,
 // then a hot key to close the door.
-#include <cmath>
 #include <string>
 #include <string_view>
 
-#include "driver/clock.h"
 #include "driver/comm_port.h"
 #include "driver/console.h"
 #include "driver/program_end.h"
 #include "driver/serial_driver.h"
 #include "kit/session/close_door.h"
-#include "kit/session/door_startup.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/line_input.h"
 #include "kit/terminal/output.h"
+#include "tests/support/local_test_session.h"
 
 namespace {
 
 void StartSession() {
-    SetSessionDefaults();
-    DefineLocalWindows();
-    Session.DropKind = "LOCAL";
-    Session.BaudRate = 1;
-    Session.NodeNumber = 1;
-    Session.UserName = "JOHN DOE";
-    Session.SysopName = "SAM SYSOP";
-    Session.BoardName = "Probe Board";
-    Session.CurrentFg = 7;
+    StartLocalTestSession("JOHN DOE", 60);
     Session.GraphicsMode = 1;
     Session.KeyboardTimeout = 600;
-    Session.GoodbyeColor1 = -1;
-    const ClockReading now = ReadClock();
-    Session.CallStartDay = now.dayNumber;
-    Session.LogoffMinute = static_cast<float>(std::floor(now.secondsSinceMidnight / 60) + 60);
-    Session.TimeOn = "00:00";
 }
 
 void OpenCallerLine(std::string_view option) {

@@ -20,9 +20,9 @@
 #include "driver/console.h"
 #include "driver/serial_driver.h"
 #include "driver/wakeup.h"
-#include "kit/session/door_startup.h"
 #include "kit/session/session_state.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/local_test_session.h"
 
 namespace door_test {
 
@@ -30,21 +30,8 @@ constexpr int32_t Today = 20000;
 
 // The windows and start values that start-up and a local log-in leave.
 inline void StartLocalSession() {
-    Session = SessionState{};
-    SetSessionDefaults();
-    DefineLocalWindows();
-    Session.DropKind = "LOCAL";
-    Session.BaudRate = 1;
-    Session.NodeNumber = 1;
-    Session.UserName = "JOHN DOE";
-    Session.SysopName = "SAM SYSOP";
-    Session.BoardName = "Test Board";
-    Session.CurrentFg = 7;
-    Session.GoodbyeColor1 = -1;
     SetFakeTime(12 * 3600, Today);
-    Session.CallStartDay = Today;
-    Session.LogoffMinute = 12 * 60 + 60;
-    Session.TimeOn = "12:00";
+    StartLocalTestSession("JOHN DOE", 60);
 }
 
 // Screen row (1-25) as text, trailing blanks cut.
