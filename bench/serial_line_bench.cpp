@@ -6,6 +6,7 @@
 // from a caller's key to its echo. Given the path of tarvell it also runs the
 // door itself on a list of 10,000 entries: the search result, the echo at the
 // menu and the door's peak memory. Prints figures and ratios; it is not a test.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -354,6 +355,23 @@ public:
         std::fclose(status);
         return kib;
     }
+    // Processor time of each of the door's threads so far, in seconds.
+    std::vector<double> ThreadSeconds() const {
+        std::vector<double> seconds;
+        const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
+        DIR* dir = opendir(tasks.c_str());
+        if (!dir) return seconds;
+        while (const dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] == '.') continue;
+            FILE* stat = std::fopen((tasks + "/" + entry->d_name + "/schedstat").c_str(), "r");
+            if (!stat) continue;
+            unsigned long long nanos = 0;
+            if (std::fscanf(stat, "%llu", &nanos) == 1) seconds.push_back(nanos / 1e9);
+            std::fclose(stat);
+        }
+        closedir(dir);
+        return seconds;
+    }
     bool Ended() {
         int status = 0;
         return waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -389,16 +407,22 @@ void RunTheDoor(const char* tarvell, bool socket) {
     door.Type("1\r");
     if (door.WaitFor("=>", door.Received()) == std::string::npos) return;
     const size_t from = door.Received();
+    const std::vector<double> before = door.ThreadSeconds();
     const auto start = Clock::now();
     door.Type("BOARD\r");
     const size_t to = door.WaitFor("to continue.", from);
     const auto end = Clock::now();
     if (to == std::string::npos) return;
+    const std::vector<double> after = door.ThreadSeconds();
     const std::string stream = door.Bytes(from, to);
     const std::string file = WriteTempFile(stream);
     const double cat = CatStreamSeconds(catLine, file.c_str(), stream.size());
     unlink(file.c_str());
     Report((std::string(name) + " tarvell search").c_str(), Seconds(end - start), cat, "s ", 1.5);
+    std::printf("%-28s door", (std::string(name) + " tarvell processor").c_str());
+    for (size_t thread = 0; thread < after.size() && thread < before.size(); ++thread)
+        std::printf(" %8.3f s", after[thread] - before[thread]);
+    std::printf("   (each thread during the search)\n");
 
     door.Type("\r");
     if (door.WaitFor("Select =>", to) == std::string::npos) return;

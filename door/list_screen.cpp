@@ -3,6 +3,7 @@
 #include "door/door_operations.h"
 #include "door/door_state.h"
 #include "kit/terminal/output.h"
+#include "kit/terminal/text_copy.h"
 
 namespace {
 
@@ -11,9 +12,9 @@ constexpr char Line = '\xC4';
 std::string Dashes(std::size_t count) { return std::string(count, Line); }
 
 void PrintField(ListingField field, int colour, int lineEnds, bool blankBehind) {
-    std::string text(RecordBuffer.Get(field));
-    if (blankBehind) text += ' ';
-    PrintText(text, 0, lineEnds, colour);
+    TextCopy text(RecordBuffer.Get(field));
+    if (blankBehind) text.Append(' ');
+    PrintText(text.View(), 0, lineEnds, colour);
 }
 
 }  // namespace

@@ -24,6 +24,21 @@ ClockReading Breakdown(time_t second) {
     return reading;
 }
 
+// The coarse clock costs a fraction of the precise one and lags it by at
+// most a tick or two; near the turn of a second, where waits end and whole
+// seconds are compared, the precise clock is read instead.
+timespec Now() {
+    static const long coarseLag = [] {
+        timespec resolution{};
+        if (clock_getres(CLOCK_REALTIME_COARSE, &resolution) != 0 || resolution.tv_sec != 0) return 1'000'000'000L;
+        return 2 * resolution.tv_nsec;
+    }();
+    timespec now{};
+    if (clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 && now.tv_nsec + coarseLag < 1'000'000'000L) return now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}
+
 }  // namespace
 
 ClockReading ReadClock() {
@@ -33,8 +48,7 @@ ClockReading ReadClock() {
     thread_local bool known = false;
     thread_local time_t cachedSecond = 0;
     thread_local ClockReading cached;
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
+    timespec now = Now();
     if (!known || now.tv_sec != cachedSecond) {
         cached = Breakdown(now.tv_sec);
         cachedSecond = now.tv_sec;

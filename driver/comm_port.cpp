@@ -69,7 +69,11 @@ int16_t RateCode(int32_t baudRate) {
 }
 
 // The usual decimal form of a number: a leading blank when not negative.
-std::string NumberText(int value) { return (value < 0 ? "" : " ") + std::to_string(value); }
+std::string NumberText(int value) {
+    std::string text = std::to_string(value);
+    if (value >= 0) text.insert(text.begin(), ' ');
+    return text;
+}
 
 // Waits until the ring has room for length bytes, watching the carrier.
 void WaitForRoom(int16_t port, int length) {
@@ -79,6 +83,19 @@ void WaitForRoom(int16_t port, int length) {
         if (pending + length <= RingSize) return;
         if (ModemStatus() == 0) CarrierLostExit();
         WaitForTransmitRoom(RoomWaitMilliseconds);
+    }
+}
+
+// The text in pieces of at most pieceSize, each queued as soon as it fits.
+void QueueInPieces(std::string_view text, size_t pieceSize) {
+    const int16_t port = Port();
+    for (size_t at = 0; at < text.size();) {
+        const std::string_view piece = text.substr(at, pieceSize);
+        if (ComWrite(port, piece) == -8) {
+            WaitForRoom(port, static_cast<int>(piece.size()));
+            ComWrite(port, piece);
+        }
+        at += piece.size();
     }
 }
 
@@ -118,29 +135,15 @@ float ModemStatus() {
 void SendRemote(const std::string& text) {
     if (LocalSession()) return;
     if (ModemStatus() == 0) CarrierLostExit();
-    const int16_t port = Port();
     const std::string_view all(text);
-    for (size_t at = 0; at < all.size();) {
-        const std::string_view piece = all.size() <= RingSize ? all : all.substr(at, PieceSize);
-        WaitForRoom(port, static_cast<int>(piece.size()));
-        ComWrite(port, piece);
-        at += piece.size();
-    }
+    QueueInPieces(all, all.size() <= RingSize ? RingSize : PieceSize);
 }
 
 void SendRemoteChar(char c) { SendRemoteChars(std::string_view(&c, 1)); }
 
 void SendRemoteChars(std::string_view run) {
     if (LocalSession()) return;
-    const int16_t port = Port();
-    for (size_t at = 0; at < run.size();) {
-        const std::string_view piece = run.substr(at, PieceSize);
-        if (ComWrite(port, piece) == -8) {
-            WaitForRoom(port, static_cast<int>(piece.size()));
-            ComWrite(port, piece);
-        }
-        at += piece.size();
-    }
+    QueueInPieces(run, PieceSize);
 }
 
 void GetRemoteKey(std::string& key) {

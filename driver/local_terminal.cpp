@@ -62,6 +62,14 @@ double Now() {
     return now.tv_sec + now.tv_nsec / 1e9;
 }
 
+// For the check made at every console operation: a tick's lag does not
+// matter to the frame rate, and the coarse clock costs a fraction.
+double CoarseNow() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
 // Writes everything, waiting a little for a terminal that is slow to take it.
 // Async-signal-safe.
 bool WriteAll(int fd, const char* data, size_t length) {
@@ -226,7 +234,7 @@ void LocalTerminalStartOnce() {
 
 void LocalTerminalScreenChanged() {
     if (!present || suspended) return;
-    const double sinceLastPaint = Now() - lastPaint;
+    const double sinceLastPaint = CoarseNow() - lastPaint;
     const bool redrawUnderWay = !LocalHardwareCursor().visible;
     if (sinceLastPaint >= (redrawUnderWay ? HiddenCursorPatience : FrameInterval)) PaintNow();
 }

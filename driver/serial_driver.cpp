@@ -168,17 +168,16 @@ int16_t ComWrite(int16_t port, std::string_view text) {
     if (text.empty()) return ComOk;
     const int pendingBefore = block->transmit.Count();
     if (!block->transmit.Put(text)) return ComNoRoom;
-    // The answer to a key (its echo) goes out at once from here, as the
-    // transmit kick does, instead of waiting for the thread to wake.
-    if (block->keyTaken && pendingBefore == 0) {
-        // The thread never waits while it holds the lock.
-        LockLines();
-        FlushWithoutWaiting(*block);
-        UnlockLines();
-    }
+    const int pendingNow = pendingBefore + static_cast<int>(text.size());
+    // The answer to a key (its echo), and output that has gathered enough
+    // for a large write, go out at once from here, as the transmit kick
+    // does, instead of waiting for the thread to wake.
+    const bool echo = block->keyTaken && pendingBefore == 0;
     block->keyTaken = false;
-    const int pendingNow = block->transmit.Count();
-    if (pendingNow > 0) NoteOutputQueued(pendingBefore, pendingNow);
+    if (echo || pendingNow >= ForegroundWriteBytes) {
+        if (FlushFromForeground(*block) == 0) return ComOk;
+    }
+    NoteOutputQueued();
     return ComOk;
 }
 

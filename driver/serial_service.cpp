@@ -254,13 +254,8 @@ bool StartService() {
 void LockLines() { pthread_mutex_lock(&linesLock); }
 void UnlockLines() { pthread_mutex_unlock(&linesLock); }
 
-void NoteOutputQueued(int pendingBefore, int pendingNow) {
-    if (serviceSleeping.load() && serviceSleeping.exchange(false)) {
-        Signal(kickFd);
-        return;
-    }
-    // Enough has gathered: the thread need not wait out its gathering time.
-    if (pendingBefore < GatherBytes && pendingNow >= GatherBytes) Signal(kickFd);
+void NoteOutputQueued() {
+    if (serviceSleeping.load() && serviceSleeping.exchange(false)) Signal(kickFd);
 }
 
 void WakeService() {
@@ -277,6 +272,15 @@ void FlushWithoutWaiting(PortBlock& block) {
     block.transmit.Consume(static_cast<int>(sent));
     block.sentCount.fetch_add(static_cast<int>(sent));
     block.lastWriteNanos = NowNanos();
+}
+
+int FlushFromForeground(PortBlock& block) {
+    pthread_mutex_lock(&linesLock);
+    FlushWithoutWaiting(block);
+    block.streaming = true;
+    const int left = block.transmit.Count();
+    pthread_mutex_unlock(&linesLock);
+    return left;
 }
 
 void WaitForTransmitRoom(int maxMilliseconds) {

@@ -8,13 +8,17 @@ bool StartService();
 // Serialises changes to the lines (open, close, suspend) with the thread.
 void LockLines();
 void UnlockLines();
-// After new output is queued: wakes the thread if it sleeps, or if enough
-// output has gathered.
-void NoteOutputQueued(int pendingBefore, int pendingNow);
+// After new output is queued: wakes the thread if it sleeps.
+void NoteOutputQueued();
 // After a line was opened, resumed or changed: the thread looks again.
 void WakeService();
 // Writes what the line takes at once, without waiting (called under LockLines()).
 void FlushWithoutWaiting(PortBlock& block);
+// The foreground writes this much gathered output itself.
+constexpr int ForegroundWriteBytes = 4096;
+// The foreground's own write of what the ring holds; output still waiting
+// after it then gathers as in a stream. Returns the bytes left in the ring.
+int FlushFromForeground(PortBlock& block);
 // The foreground waits up to maxMilliseconds for the transmit ring to drain
 // some, or for the line to hang up.
 void WaitForTransmitRoom(int maxMilliseconds);

@@ -16,6 +16,7 @@
 #include "kit/terminal/colour_codes.h"
 #include "kit/terminal/macros.h"
 #include "kit/terminal/more_prompts.h"
+#include "kit/terminal/text_copy.h"
 
 namespace {
 
@@ -46,10 +47,26 @@ void ShowPlainRun(std::string_view run) {
 }
 
 // Blanks for a centred text, from the column CenterNext asked for.
-std::string CentringIndent() {
+void AppendCentringIndent(TextCopy& shown) {
     const int indent = std::max(0, static_cast<int>(Session.CenterColumn) - LocalCursorColumn());
     Session.CenterColumn = 0;
-    return std::string(static_cast<size_t>(indent), ' ');
+    for (int blank = 0; blank < indent; ++blank) shown.Append(' ');
+}
+
+// The plain characters and the "@" codes of a text, in their order.
+void ShowTextAndCodes(std::string_view text) {
+    for (size_t at = 0; at < text.size();) {
+        if (text[at] != '@') {
+            const size_t end = std::min(text.find('@', at), text.size());
+            ShowPlainRun(text.substr(at, end - at));
+            at = end;
+            continue;
+        }
+        const AtStretch stretch = ReadAtStretch(text, at);
+        if (stretch.kind == AtStretch::Kind::Macro) ShowMacro(text.substr(at, stretch.length));
+        else ApplyColourCode(stretch);
+        at += stretch.length;
+    }
 }
 
 void CheckTimeLeft() {
@@ -77,36 +94,31 @@ void PrintText(std::string_view text, int beep, int lineEnds, int colour) {
     std::string sequence;
     SetColor(sequence, colour, static_cast<int>(Session.CurrentBg));
     if (!sequence.empty()) SendRemote(sequence);
-    std::string shown = Session.CenterColumn != 0 ? CentringIndent() : std::string();
-    shown += text;
+    // A time warning may print and ask, and so change the field text lives in.
+    TextCopy shown;
+    if (Session.CenterColumn != 0) AppendCentringIndent(shown);
+    shown.Append(text);
     if (Session.BlinkFlag == 1) {
         // The caller's terminal stops blinking behind the text; locally the
         // text itself is shown without blinking.
-        shown += "\x1b[0m";
+        shown.Append("\x1b[0m");
         SetLocalColor(colour, 0);
         Session.BlinkFlag = 0;
     }
     CheckTimeLeft();
-    OutputText(shown);
+    OutputText(shown.View());
     if (beep == 1) Beep();
     if (lineEnds > 0) NewLines(lineEnds);
 }
 
 void OutputText(std::string_view text) {
     ShowStatusLine();
-    // A macro action may change the field the text lives in: work on a copy.
-    const std::string own(text);
-    for (size_t at = 0; at < own.size();) {
-        if (own[at] != '@') {
-            const size_t end = std::min(own.find('@', at), own.size());
-            ShowPlainRun(std::string_view(own).substr(at, end - at));
-            at = end;
-            continue;
-        }
-        const AtStretch stretch = ReadAtStretch(own, at);
-        if (stretch.kind == AtStretch::Kind::Macro) ShowMacro(std::string_view(own).substr(at, stretch.length));
-        else ApplyColourCode(stretch);
-        at += stretch.length;
+    if (text.find('@') == std::string_view::npos) {
+        if (!text.empty()) ShowPlainRun(text);
+    } else {
+        // A macro action may change the field the text lives in: work on a copy.
+        const TextCopy own(text);
+        ShowTextAndCodes(own.View());
     }
     // In a local session this finds only a request from outside to end.
     if (ModemStatus() == 0) CarrierLostExit();
