@@ -32,7 +32,6 @@
 #include "driver/serial_driver.h"
 #include "driver/serial_ports.h"
 #include "driver/serial_service.h"
-#include "driver/wakeup.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/output.h"
 
@@ -264,7 +263,7 @@ double CatEchoMicros(Line line) {
     return micros;
 }
 
-// The door's prompt: asleep on the wakeup until a key comes, then its echo.
+// The door's prompt: asleep in the door's wait until a key comes, then its echo.
 double DoorEchoMicros(Line line) {
     ComUseLine(line.spec);
     if (ComOpen(Port, -1152, 0, 1, 8) != 0) std::exit(1);
@@ -272,9 +271,7 @@ double DoorEchoMicros(Line line) {
     std::thread door([&] {
         std::string key;
         while (!done.load()) {
-            pollfd wake{WakeupFd(), POLLIN, 0};
-            poll(&wake, 1, 50);
-            DrainWakeup();
+            WaitForActivity(0.05);
             int16_t waiting = 0;
             ComRxCount(Port, waiting);
             if (waiting == 0) continue;

@@ -23,6 +23,7 @@
 #include "driver/local_terminal_hooks.h"
 #include "driver/program_end.h"
 #include "driver/screen_painter.h"
+#include "driver/serial_driver.h"
 #include "driver/video_memory.h"
 #include "driver/wakeup.h"
 
@@ -270,7 +271,7 @@ void WaitForActivity(double maxSeconds) {
     LocalTerminalStartOnce();
     PaintNow();
     double timeout = std::max(0.0, maxSeconds);
-    pollfd fds[2];
+    pollfd fds[3];
     nfds_t count = 0;
     if (KeyboardUsable()) {
         PullInput();
@@ -282,14 +283,24 @@ void WaitForActivity(double maxSeconds) {
     }
     const int wakeup = WakeupFd();
     if (wakeup >= 0) fds[count++] = pollfd{wakeup, POLLIN, 0};
+    // The caller's key wakes this wait itself, not only through the driver's
+    // thread: one hand-off less before its echo.
+    const int line = ComWatchLine();
+    if (line >= 0) fds[count++] = pollfd{line, POLLIN, 0};
     const double milliseconds = std::ceil(timeout * 1000);
     const int wait = milliseconds > INT_MAX ? INT_MAX : static_cast<int>(milliseconds);
-    if (poll(fds, count, wait) <= 0) return;
+    const int ready = poll(fds, count, wait);
+    if (line >= 0) {
+        const short lineEvents = ready > 0 ? fds[count - 1].revents : 0;
+        ComEndWatch(lineEvents != 0, (lineEvents & (POLLHUP | POLLERR | POLLNVAL)) != 0);
+    }
+    if (ready <= 0) return;
     for (nfds_t i = 0; i < count; ++i) {
         if (fds[i].fd == wakeup) {
             if (fds[i].revents & POLLIN) DrainWakeup();
             continue;
         }
+        if (fds[i].fd == line) continue;
         if (fds[i].revents & POLLIN) PullInput();
         if (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) keyboardAlive = false;
     }

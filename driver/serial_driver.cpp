@@ -15,8 +15,9 @@ namespace {
 // The lookup, then the port must be open. The door works one port for every
 // character it sends: the block last found open is tried first, and holds
 // only while it is still claimed by that port and open.
+PortBlock* lastOpen = nullptr;
+
 int16_t OpenPort(int16_t port, PortBlock*& block) {
-    static PortBlock* lastOpen = nullptr;
     if (lastOpen != nullptr && lastOpen->port == port && lastOpen->open.load()) {
         block = lastOpen;
         return ComOk;
@@ -219,4 +220,16 @@ int16_t ComClose(int16_t port) {
     CloseOpenPort(*block);
     UnlockLines();
     return ComOk;
+}
+
+int ComWatchLine() {
+    if (lastOpen == nullptr || !LineServiceable(*lastOpen)) return -1;
+    lastOpen->foregroundWatching.store(true);
+    return lastOpen->lineState.readFd;
+}
+
+void ComEndWatch(bool lineSpoke, bool lineHungUp) {
+    if (lastOpen == nullptr) return;
+    lastOpen->foregroundWatching.store(false);
+    if (lineSpoke) ReceiveFromForeground(*lastOpen, lineHungUp);
 }

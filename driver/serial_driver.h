@@ -31,3 +31,10 @@ int16_t ComClose(int16_t port);
 // The Linux line behind the next port opened, from the "LINE=" option: a
 // device path, "STDIO" or "FD:n". Without it port n is /dev/ttyS<n-1>.
 void ComUseLine(std::string_view lineSpec);
+
+// For the foreground's wait for a key, so that a key wakes it straight from
+// the line: the line of the port it last used while that line is served (-1
+// otherwise), which the foreground then reads itself; and the end of that
+// wait, taking what the line brought when it spoke.
+int ComWatchLine();
+void ComEndWatch(bool lineSpoke, bool lineHungUp);

@@ -7,10 +7,12 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 #include <array>
 #include <string>
 
+#include "driver/local_terminal.h"
 #include "driver/serial_line.h"
 #include "driver/serial_ports.h"
 #include "driver/serial_test_line.h"
@@ -394,5 +396,90 @@ TEST_F(SerialDriver, CtsFlowSetBeforeTheOpenHolds) {
     ASSERT_EQ(ComWrite(Port, "flows"), 0);
     EXPECT_EQ(pty.ReadFromLine(5), "flows");
 }
+
+
+// The foreground's wait for a key reads the line itself; the thread must
+// still notice a hang-up then, and take the line's bytes again afterwards.
+class ForegroundWatch : public SerialDriver, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        LocalTerminalDisable();
+        if (GetParam()) {
+            ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+            caller = pair[1];
+            ComUseLine("FD:" + std::to_string(pair[0]));
+            ASSERT_EQ(ComOpen(Port, 2400, 0, 1, 8), 0);
+        } else {
+            caller = pty.master;
+            ASSERT_EQ(OpenOnPty(), 0);
+        }
+        DrainWakeup();
+    }
+    void TearDown() override {
+        SerialDriver::TearDown();
+        for (const int fd : pair)
+            if (fd >= 0) close(fd);
+    }
+    void Type(const char* keys) const { ASSERT_EQ(write(caller, keys, strlen(keys)), ssize_t(strlen(keys))); }
+    void HangUp() {
+        if (!GetParam()) {
+            pty.HangUp();
+            return;
+        }
+        close(pair[1]);
+        pair[1] = -1;
+    }
+    std::string Received() {
+        std::string text;
+        ComRead(Port, 100, text);
+        return text;
+    }
+    // The wait's length in seconds, with at most maxSeconds asked for.
+    static double Wait(double maxSeconds) {
+        const auto start = std::chrono::steady_clock::now();
+        WaitForActivity(maxSeconds);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    int pair[2] = {-1, -1};
+    int caller = -1;
+};
+
+TEST_P(ForegroundWatch, AKeyEndsTheWaitAndIsInTheRing) {
+    std::thread typist([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        Type("k");
+    });
+    const double waited = Wait(5);
+    typist.join();
+    EXPECT_LT(waited, 2.5);
+    EXPECT_TRUE(Eventually([&] {
+        int16_t count = 0;
+        ComRxCount(Port, count);
+        return count == 1;
+    }));
+    EXPECT_EQ(Received(), "k");
+    // Busy again: the thread takes what comes next.
+    Type("xyz");
+    EXPECT_TRUE(Eventually([&] {
+        int16_t count = 0;
+        ComRxCount(Port, count);
+        return count == 3;
+    }));
+    EXPECT_EQ(Received(), "xyz");
+}
+
+TEST_P(ForegroundWatch, AHangUpEndsTheWaitAndTheCarrier) {
+    std::thread hangUp([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        HangUp();
+    });
+    const double waited = Wait(5);
+    hangUp.join();
+    EXPECT_LT(waited, 2.5);
+    EXPECT_TRUE(Eventually([&] { return Carrier() == 0; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(PtyAndSocket, ForegroundWatch, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Socket" : "Pty"; });
 
 }  // namespace

@@ -47,6 +47,9 @@ struct PortBlock {
     std::atomic<bool> ctsFlow{false};
     std::atomic<uint8_t> modemStatus{0};
     std::atomic<bool> hungUp{false};
+    // The foreground reads the line itself while it waits for a key; the
+    // thread then watches it for a hang-up only.
+    std::atomic<bool> foregroundWatching{false};
     std::atomic<int> sentCount{0};
     bool keyTaken = false;  // the foreground's last act on the line was to read a key
     std::atomic<int> writeCalls{0};  // write() calls since the open, for the line benchmark

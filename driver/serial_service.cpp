@@ -28,6 +28,9 @@ constexpr int64_t ModemReadNanos = 50'000'000;
 constexpr int64_t GatherNanos = 1'000'000;
 constexpr int GatherBytes = 2048;
 constexpr int DiscardSize = 1024;
+// While the foreground watches a line the thread still looks this often, so
+// that it takes the line's bytes again soon after the foreground stops.
+constexpr int64_t WatchedLookNanos = 50'000'000;
 
 pthread_mutex_t linesLock = PTHREAD_MUTEX_INITIALIZER;
 int kickFd = -1;
@@ -69,12 +72,15 @@ void HangUp(PortBlock& block) {
 
 bool IsHangUpError(int error) { return error == EIO || error == EPIPE || error == ECONNRESET || error == ENXIO; }
 
-void Receive(PortBlock& block, bool lineHungUp) {
+// Moves what the line brought into the ring; true when bytes came.
+bool Receive(PortBlock& block, bool lineHungUp) {
     static char discard[DiscardSize];
+    bool arrived = false;
     for (;;) {
         iovec pieces[2];
         ssize_t got;
-        if (block.receive.FreeSpace(pieces) > 0) {
+        const int room = block.receive.FreeSpace(pieces);
+        if (room > 0) {
             got = readv(block.lineState.readFd, pieces, pieces[1].iov_len > 0 ? 2 : 1);
             if (got > 0) block.receive.Commit(static_cast<int>(got));
         } else {
@@ -82,11 +88,14 @@ void Receive(PortBlock& block, bool lineHungUp) {
             got = read(block.lineState.readFd, discard, sizeof discard);
         }
         if (got > 0) {
-            SignalWakeup();
+            arrived = true;
+            // Less than there was room for: the line had no more just now,
+            // and it will say so if more comes.
+            if (room > 0 && got < room && !lineHungUp) return arrived;
             continue;
         }
         if (got == 0 || IsHangUpError(errno) || lineHungUp) HangUp(block);
-        return;
+        return arrived;
     }
 }
 
@@ -159,10 +168,15 @@ int BuildPollSet(pollfd* fds, Watch* watches, int& count, bool& pendingSeen) {
     for (PortBlock& block : PortBlocks) {
         if (!Serviceable(block)) continue;
         if (block.lineState.hasModemLines) waitNanos = std::min(waitNanos, ModemReadNanos);
+        const bool watched = block.foregroundWatching.load();
+        if (watched) waitNanos = std::min(waitNanos, WatchedLookNanos);
         const bool write = WriteWanted(block, now, waitNanos, &pendingSeen);
         const int readFd = block.lineState.readFd;
         const int writeFd = block.lineState.writeFd;
-        fds[count] = {readFd, static_cast<short>(POLLIN | (write && writeFd == readFd ? POLLOUT : 0)), 0};
+        // A hang-up is reported whatever is asked for, except a socket's end
+        // of input, which POLLRDHUP asks for.
+        const short input = watched ? POLLRDHUP : POLLIN;
+        fds[count] = {readFd, static_cast<short>(input | (write && writeFd == readFd ? POLLOUT : 0)), 0};
         watches[count++] = {&block, block.generation, true};
         if (write && writeFd != readFd) {
             fds[count] = {writeFd, POLLOUT, 0};
@@ -173,14 +187,19 @@ int BuildPollSet(pollfd* fds, Watch* watches, int& count, bool& pendingSeen) {
     return static_cast<int>((waitNanos + 999'999) / 1'000'000);
 }
 
-void ServiceEvents(const pollfd* fds, const Watch* watches, int count) {
+// Returns whether bytes arrived.
+bool ServiceEvents(const pollfd* fds, const Watch* watches, int count) {
     const int64_t now = NowNanos();
+    bool arrived = false;
     for (int i = 1; i < count; ++i) {
         PortBlock& block = *watches[i].block;
         if (watches[i].generation != block.generation || !Serviceable(block)) continue;
         const short events = fds[i].revents;
         const bool lineHungUp = (events & (POLLHUP | POLLERR)) != 0;
-        if (watches[i].forRead && (events & (POLLIN | POLLHUP | POLLERR))) Receive(block, lineHungUp);
+        // Bytes on a line the foreground watches are the foreground's to take.
+        const bool input = (events & POLLIN) && !block.foregroundWatching.load();
+        if (watches[i].forRead && (input || (events & (POLLHUP | POLLERR | POLLRDHUP))))
+            arrived |= Receive(block, lineHungUp);
         if (!watches[i].forRead && lineHungUp) HangUp(block);
         if (Serviceable(block) && (events & POLLOUT)) Send(block, now);
     }
@@ -191,6 +210,7 @@ void ServiceEvents(const pollfd* fds, const Watch* watches, int count) {
         // Output whose gathering time is over goes out without another poll.
         if (block.streaming && WriteWanted(block, now, unused)) Send(block, now);
     }
+    return arrived;
 }
 
 bool AnyOutputPending() {
@@ -222,8 +242,10 @@ void* ServiceLoop(void*) {
         if (ready < 0) continue;  // EINTR; nothing else can fail with a valid set
         if (fds[0].revents & POLLIN) Drain(kickFd);
         pthread_mutex_lock(&linesLock);
-        ServiceEvents(fds, watches, count);
+        const bool arrived = ServiceEvents(fds, watches, count);
         pthread_mutex_unlock(&linesLock);
+        // Out of the lock: the foreground woken may want it at once.
+        if (arrived) SignalWakeup();
     }
     return nullptr;
 }
@@ -282,6 +304,15 @@ int FlushFromForeground(PortBlock& block) {
     pthread_mutex_unlock(&linesLock);
     return left;
 }
+
+bool ReceiveFromForeground(PortBlock& block, bool lineHungUp) {
+    pthread_mutex_lock(&linesLock);
+    const bool arrived = Serviceable(block) && Receive(block, lineHungUp);
+    pthread_mutex_unlock(&linesLock);
+    return arrived;
+}
+
+bool LineServiceable(const PortBlock& block) { return Serviceable(block); }
 
 void WaitForTransmitRoom(int maxMilliseconds) {
     if (roomFd < 0) return;

@@ -19,6 +19,11 @@ constexpr int ForegroundWriteBytes = 4096;
 // The foreground's own write of what the ring holds; output still waiting
 // after it then gathers as in a stream. Returns the bytes left in the ring.
 int FlushFromForeground(PortBlock& block);
+// The foreground's own reading of the line it watches while it waits for
+// a key; true when bytes came.
+bool ReceiveFromForeground(PortBlock& block, bool lineHungUp);
+// Open, not suspended and not hung up: the line is the driver's to serve.
+bool LineServiceable(const PortBlock& block);
 // The foreground waits up to maxMilliseconds for the transmit ring to drain
 // some, or for the line to hang up.
 void WaitForTransmitRoom(int maxMilliseconds);
