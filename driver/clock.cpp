@@ -44,17 +44,21 @@ timespec Now() {
 ClockReading ReadClock() {
     // The output path reads the clock for every text; the local-time
     // breakdown is worked out again only when the second changes, so a jump
-    // of the clock (a changed time, a time zone's shift) shows at once.
+    // of the clock (a changed time, a time zone's shift) shows at once, and
+    // nothing is worked out again while the clock has not moved.
     thread_local bool known = false;
     thread_local time_t cachedSecond = 0;
-    thread_local ClockReading cached;
-    timespec now = Now();
+    thread_local long cachedNanos = -1;
+    thread_local ClockReading cached, reading;
+    const timespec now = Now();
+    if (known && now.tv_sec == cachedSecond && now.tv_nsec == cachedNanos) return reading;
     if (!known || now.tv_sec != cachedSecond) {
         cached = Breakdown(now.tv_sec);
         cachedSecond = now.tv_sec;
         known = true;
     }
-    ClockReading reading = cached;
+    cachedNanos = now.tv_nsec;
+    reading = cached;
     reading.secondsSinceMidnight += now.tv_nsec / 1e9;
     return reading;
 }

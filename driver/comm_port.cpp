@@ -1,7 +1,6 @@
 #include "driver/comm_port.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -27,7 +26,17 @@ bool endRequestReported = false;
 
 bool LocalSession() { return Session.BaudRate == 1; }
 
-int16_t Port() { return static_cast<int16_t>(std::lround(Session.CommPort)); }
+// Every driver call names the port; the conversion is kept for the value
+// last seen.
+int16_t Port() {
+    static float known = 0;
+    static int16_t port = 0;
+    if (Session.CommPort != known) {
+        known = Session.CommPort;
+        port = static_cast<int16_t>(std::lround(known));
+    }
+    return port;
+}
 
 // Leading blanks skipped, "&H" for hexadecimal, stops at the first character
 // that does not belong; no number gives 0.
@@ -127,9 +136,7 @@ float ModemStatus() {
         return 0;
     }
     if (LocalSession()) return 1;
-    std::array<int16_t, 8> bits{};
-    ComModemStatus(Port(), bits);
-    return bits[7];
+    return ComCarrierDetect(Port());
 }
 
 void SendRemote(const std::string& text) {

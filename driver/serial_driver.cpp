@@ -212,6 +212,12 @@ int16_t ComModemStatus(int16_t port, std::array<int16_t, 8>& bits) {
     return ComOk;
 }
 
+int16_t ComCarrierDetect(int16_t port) {
+    PortBlock* block = nullptr;
+    if (OpenPort(port, block) != ComOk) return 0;
+    return (block->modemStatus.load() & DcdBit) != 0;
+}
+
 int16_t ComClose(int16_t port) {
     PortBlock* block = nullptr;
     const int16_t found = OpenPort(port, block);

@@ -27,6 +27,9 @@ int16_t ComTxCounts(int16_t port, int16_t& sent, int16_t& pending);
 // delta DCD, CTS, DSR, RI, DCD.
 int16_t ComModemStatus(int16_t port, std::array<int16_t, 8>& bits);
 int16_t ComClose(int16_t port);
+// Bit 7 of the modem status alone (0 for a port not open): the door looks at
+// the carrier before every text it sends.
+int16_t ComCarrierDetect(int16_t port);
 
 // The Linux line behind the next port opened, from the "LINE=" option: a
 // device path, "STDIO" or "FD:n". Without it port n is /dev/ttyS<n-1>.

@@ -37,7 +37,7 @@ public:
         }
         const int first = std::min(length, RingSize - head_);
         std::memcpy(bytes_ + head_, text.data(), first);
-        std::memcpy(bytes_, text.data() + first, length - first);
+        if (length > first) std::memcpy(bytes_, text.data() + first, length - first);
         head_ = (head_ + length) % RingSize;
         count_.fetch_add(length);
         return true;

@@ -16,8 +16,14 @@
 
 double CallClockMinute() {
     const ClockReading now = ReadClock();
-    return std::floor(now.secondsSinceMidnight / 60) +
-           1440.0 * (static_cast<double>(now.dayNumber) - Session.CallStartDay);
+    // Asked before every text: the minute is worked out again only when the
+    // clock has moved.
+    static double seconds = -1, minute = -1;
+    if (now.secondsSinceMidnight != seconds) {
+        seconds = now.secondsSinceMidnight;
+        minute = std::floor(seconds / 60);
+    }
+    return minute + 1440.0 * (static_cast<double>(now.dayNumber) - Session.CallStartDay);
 }
 
 double CallClockSeconds() {

@@ -12,6 +12,7 @@
 
 #include "driver/clock.h"
 #include "driver/console.h"
+#include "driver/video_memory.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/number_form.h"
 #include "kit/session/session_state.h"
@@ -219,6 +220,7 @@ struct LastDrawing {
     int firstRow = 0;
     uint8_t cells[3 * ScreenColumns * 2] = {};
     bool valid = false;
+    float inputColour = 0, background = 0;  // the status window's colour after it
 };
 
 LastDrawing last;
@@ -249,12 +251,24 @@ bool AlreadyShown(int firstRow) {
     return same;
 }
 
+// The last call left everything as this one would: its drawing stands, the
+// status window has the input colour, and the sysop's cursor is at the main
+// window's cursor (row and column, counted from 1).
+bool NothingToDo(int firstRow, int row, int column) {
+    if (Session.LocalWindow != 1 || !WindowAsLeft(firstRow) || !last.steps.Plain() || !last.inputs.Match(firstRow))
+        return false;
+    if (last.inputColour != Session.InputColor || last.background != Session.CurrentBg) return false;
+    const HardwareCursor cursor = LocalHardwareCursor();
+    return cursor.visible && cursor.row == row - 1 && cursor.column == column - 1;
+}
+
 }  // namespace
 
 void ShowStatusLine() {
     int row = 1, column = 1;
     WindowGetCursor(Session.LocalWindow, row, column);
     const int firstRow = Session.StatusHigh != 0 ? 23 : 24;
+    if (NothingToDo(firstRow, row, column)) return;
     Session.LocalWindow = StatusWindow;
     const bool redraw = !AlreadyShown(firstRow);
     if (redraw) {
@@ -263,6 +277,8 @@ void ShowStatusLine() {
     }
     ShowLocalCursor(true);
     SetLocalColor(static_cast<int>(Session.InputColor), static_cast<int>(Session.CurrentBg));
+    last.inputColour = Session.InputColor;
+    last.background = Session.CurrentBg;
     if (redraw) {
         last.steps.Swap(next);
         last.firstRow = firstRow;

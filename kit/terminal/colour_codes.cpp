@@ -60,6 +60,19 @@ std::string AnsiColorSequence(int foreground, int background) {
            std::to_string(AnsiColorNumber(background) + 10) + "m";
 }
 
+// The sixteen foregrounds on the eight backgrounds, built once: a row of
+// listings changes colour several times. nullptr for any other pair.
+const std::string* KnownAnsiColor(int foreground, int background) {
+    static const std::array<std::string, 16 * 8> Known = [] {
+        std::array<std::string, 16 * 8> table;
+        for (int fg = 0; fg < 16; ++fg)
+            for (int bg = 0; bg < 8; ++bg) table[fg * 8 + bg] = AnsiColorSequence(fg, bg);
+        return table;
+    }();
+    if (foreground < 0 || foreground >= 16 || background < 0 || background >= 8) return nullptr;
+    return &Known[foreground * 8 + background];
+}
+
 }  // namespace
 
 AtStretch ReadAtStretch(std::string_view text, size_t at) {
@@ -108,7 +121,8 @@ void ApplyColourCode(const AtStretch& code) {
 
 void SetColor(std::string& sequence, int foreground, int background) {
     if (foreground == -5) return;
-    sequence = AnsiColor(foreground, background);
+    if (const std::string* known = KnownAnsiColor(foreground, background)) sequence = *known;
+    else sequence = AnsiColorSequence(foreground, background);
     int blinkAmount = 0;
     if (Session.BlinkFlag == 1) {
         sequence += BlinkSequence;
@@ -126,15 +140,7 @@ void SetColor(std::string& sequence, int foreground, int background) {
 }
 
 std::string AnsiColor(int foreground, int background) {
-    // The sixteen foregrounds on the eight backgrounds, built once: a row of
-    // listings changes colour several times.
-    static const std::array<std::string, 16 * 8> Known = [] {
-        std::array<std::string, 16 * 8> table;
-        for (int fg = 0; fg < 16; ++fg)
-            for (int bg = 0; bg < 8; ++bg) table[fg * 8 + bg] = AnsiColorSequence(fg, bg);
-        return table;
-    }();
-    if (foreground >= 0 && foreground < 16 && background >= 0 && background < 8) return Known[foreground * 8 + background];
+    if (const std::string* known = KnownAnsiColor(foreground, background)) return *known;
     return AnsiColorSequence(foreground, background);
 }
 
