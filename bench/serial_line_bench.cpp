@@ -41,6 +41,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int16_t Port = 1;
 constexpr int Rows = 10000;
 constexpr int EchoRounds = 2000;
+constexpr int SearchRounds = 7;
 
 // One piece of output: a whole text (colour sequence, line end) or plain
 // characters that go one call each.
@@ -387,6 +388,17 @@ private:
     pid_t pid_ = -1;
 };
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double Total(const std::vector<double>& values) {
+    double sum = 0;
+    for (const double value : values) sum += value;
+    return sum;
+}
+
 void Report(const char* kind, double door, double cat, const char* unit, double target) {
     std::printf("%-28s door %10.3f %s   cat %10.3f %s   ratio %5.2f (target %.1f)\n", kind, door, unit, cat, unit,
                 door / cat, target);
@@ -395,34 +407,40 @@ void Report(const char* kind, double door, double cat, const char* unit, double 
 void RunTheDoor(const char* tarvell, bool socket) {
     const char* name = socket ? "socket" : "pty";
     auto make = socket ? MakeSocket : MakePty;
-    Line line = make(), catLine = make(), echoLine = make();
+    Line line = make(), echoLine = make();
     DoorRun door(tarvell, line);
     if (door.WaitFor("Select =>") == std::string::npos) {
         std::printf("%s door: no menu\n", name);
         return;
     }
-    door.Type("1\r");
-    if (door.WaitFor("=>", door.Received()) == std::string::npos) return;
-    const size_t from = door.Received();
-    const std::vector<double> before = door.ThreadSeconds();
-    const auto start = Clock::now();
-    door.Type("BOARD\r");
-    const size_t to = door.WaitFor("to continue.", from);
-    const auto end = Clock::now();
-    if (to == std::string::npos) return;
-    const std::vector<double> after = door.ThreadSeconds();
-    const std::string stream = door.Bytes(from, to);
-    const std::string file = WriteTempFile(stream);
-    const double cat = CatStreamSeconds(catLine, file.c_str(), stream.size());
-    unlink(file.c_str());
-    Report((std::string(name) + " tarvell search").c_str(), Seconds(end - start), cat, "s ", 1.5);
-    std::printf("%-28s door", (std::string(name) + " tarvell processor").c_str());
-    for (size_t thread = 0; thread < after.size() && thread < before.size(); ++thread)
-        std::printf(" %8.3f s", after[thread] - before[thread]);
-    std::printf("   (each thread during the search)\n");
+    // The search several times over, against cat as often: the medians.
+    std::vector<double> searches, cats, processor;
+    size_t to = 0;
+    for (int round = 0; round < SearchRounds; ++round) {
+        door.Type("1\r");
+        if (door.WaitFor("=>", door.Received()) == std::string::npos) return;
+        const size_t from = door.Received();
+        const double before = Total(door.ThreadSeconds());
+        const auto start = Clock::now();
+        door.Type("BOARD\r");
+        to = door.WaitFor("to continue.", from);
+        const auto end = Clock::now();
+        if (to == std::string::npos) return;
+        processor.push_back(Total(door.ThreadSeconds()) - before);
+        searches.push_back(Seconds(end - start));
+        const std::string stream = door.Bytes(from, to);
+        const std::string file = WriteTempFile(stream);
+        Line catLine = make();
+        cats.push_back(CatStreamSeconds(catLine, file.c_str(), stream.size()));
+        CloseLine(catLine);
+        unlink(file.c_str());
+        door.Type("\r");
+        if (door.WaitFor("Select =>", to) == std::string::npos) return;
+    }
+    Report((std::string(name) + " tarvell search").c_str(), Median(searches), Median(cats), "s ", 1.5);
+    std::printf("%-28s door %10.3f s  of processor time in the search, all threads\n",
+                (std::string(name) + " tarvell processor").c_str(), Median(processor));
 
-    door.Type("\r");
-    if (door.WaitFor("Select =>", to) == std::string::npos) return;
     std::vector<double> times;
     for (int round = 0; round < 200; ++round) {
         size_t from = door.Received();
@@ -441,7 +459,7 @@ void RunTheDoor(const char* tarvell, bool socket) {
     door.Type("5\r");
     std::printf("%-28s door %10.2f MiB peak memory (target under 4)%s\n", (std::string(name) + " tarvell").c_str(),
                 peak / 1024.0, door.Ended() ? "" : "; the door did not end with code 0");
-    for (Line* each : {&line, &catLine, &echoLine}) CloseLine(*each);
+    for (Line* each : {&line, &echoLine}) CloseLine(*each);
 }
 
 }  // namespace
