@@ -162,6 +162,11 @@ uint32_t WindowChangeCount(int number) {
     return window == nullptr ? 0 : window->changes;
 }
 
+bool WindowReachesRows(int number, int firstRow) {
+    const ConsoleWindow* window = FindConsoleWindow(number);
+    return window != nullptr && window->defined && window->page == 0 && window->bottom >= firstRow - 1;
+}
+
 int ColorAttribute(int foreground, int background) {
     if (foreground > 15) {
         foreground -= 16;

@@ -19,6 +19,7 @@ std::array<uint8_t, VideoPageSize * VideoPageCount> MakeClearedPages() {
 
 std::array<uint8_t, VideoPageSize * VideoPageCount> pages = MakeClearedPages();
 HardwareCursor cursor;
+uint32_t looks = 0;
 
 }  // namespace
 
@@ -26,8 +27,11 @@ uint8_t* VideoPage(int page) { return pages.data() + page * VideoPageSize; }
 
 uint8_t* VideoMemory() {
     LocalTerminalStartOnce();
+    ++looks;
     return VideoPage(0);
 }
+
+uint32_t VideoMemoryLookCount() { return looks; }
 
 void VideoMemoryChanged() {
     LocalTerminalStartOnce();

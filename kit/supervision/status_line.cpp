@@ -221,19 +221,28 @@ struct LastDrawing {
     uint8_t cells[3 * ScreenColumns * 2] = {};
     bool valid = false;
     float inputColour = 0, background = 0;  // the status window's colour after it
+    uint32_t videoLooks = 0;                 // VideoMemoryLookCount() when its cells were last seen
 };
 
 LastDrawing last;
 Drawing next;
 
-const uint8_t* StatusCells(int firstRow) { return VideoMemory() + (firstRow - 1) * ScreenColumns * 2; }
+// Read through the page itself: a look through VideoMemory() counts as one
+// that may write.
+const uint8_t* StatusCells(int firstRow) { return VideoPage(0) + (firstRow - 1) * ScreenColumns * 2; }
 
 size_t StatusCellBytes(int firstRow) { return static_cast<size_t>(ScreenRows - firstRow + 1) * ScreenColumns * 2; }
 
 // The window and its cells are as the last drawing left them.
 bool WindowAsLeft(int firstRow) {
-    return last.valid && last.firstRow == firstRow && WindowChangeCount(StatusWindow) == last.windowChanges &&
-           std::memcmp(StatusCells(firstRow), last.cells, StatusCellBytes(firstRow)) == 0;
+    if (!last.valid || last.firstRow != firstRow || WindowChangeCount(StatusWindow) != last.windowChanges) return false;
+    // Only a direct look at video memory or the main window reaching these
+    // rows can have changed the cells since.
+    const uint32_t looks = VideoMemoryLookCount();
+    if (looks == last.videoLooks && !WindowReachesRows(1, firstRow)) return true;
+    if (std::memcmp(StatusCells(firstRow), last.cells, StatusCellBytes(firstRow)) != 0) return false;
+    last.videoLooks = looks;
+    return true;
 }
 
 // Drawing again would change nothing: the window is as the last drawing left
@@ -283,6 +292,7 @@ void ShowStatusLine() {
         last.steps.Swap(next);
         last.firstRow = firstRow;
         std::memcpy(last.cells, StatusCells(firstRow), StatusCellBytes(firstRow));
+        last.videoLooks = VideoMemoryLookCount();
         last.valid = true;
     }
     // The colour just set is part of what the next drawing finds.

@@ -105,6 +105,16 @@ TEST_F(StatusLine, ShownAgainAfterTheClockTheMinutesOrTheCellsChanged) {
     EXPECT_EQ(CellAttribute(24, 1), 0x70);
 }
 
+// A main window that reaches the status rows can write over the line.
+TEST_F(StatusLine, ShownAgainAfterTheMainWindowWroteOverIt) {
+    ShowStatusLine();
+    WindowDefine(1, 0, 1, 1, 25, 80);
+    WindowLocate(1, 24, 1);
+    WindowWrite(1, "over the line");
+    ShowStatusLine();
+    EXPECT_EQ(ScreenRow(24).substr(0, 20), "   (Local) JOHN DOE ");
+}
+
 // An unchanged line leaves the status window as drawing it would: the cursor
 // behind the line and the current input colour.
 TEST_F(StatusLine, UnchangedLineLeavesTheWindowAsADrawingWould) {
