@@ -175,9 +175,8 @@ int16_t ComWrite(int16_t port, std::string_view text) {
     // does, instead of waiting for the thread to wake.
     const bool echo = block->keyTaken && pendingBefore == 0;
     block->keyTaken = false;
-    if (echo || pendingNow >= ForegroundWriteBytes) {
-        if (FlushFromForeground(*block) == 0) return ComOk;
-    }
+    const bool gathered = pendingNow >= ForegroundWriteBytes;
+    if ((echo || gathered) && FlushFromForeground(*block, gathered) == 0) return ComOk;
     NoteOutputQueued();
     return ComOk;
 }

@@ -15,6 +15,7 @@
 #include "driver/local_terminal.h"
 #include "driver/serial_line.h"
 #include "driver/serial_ports.h"
+#include "driver/serial_service.h"
 #include "driver/serial_test_line.h"
 #include "driver/wakeup.h"
 
@@ -309,17 +310,20 @@ TEST_F(SerialDriver, CarrierGoesWhenTheSocketCloses) {
     close(pair[0]);
 }
 
+// A short text is written by the thread, a long one by the foreground itself.
 TEST_F(SerialDriver, WritingToABrokenSocketIsALostCarrier) {
-    int pair[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    ComUseLine("FD:" + std::to_string(pair[0]));
-    ASSERT_EQ(ComOpen(Port, 2400, 0, 1, 8), 0);
-    shutdown(pair[1], SHUT_RD);
-    ASSERT_EQ(ComWrite(Port, "nobody reads this"), 0);
-    ASSERT_TRUE(Eventually([&] { return Carrier() == 0; }));
-    close(pair[1]);
-    ComClose(Port);
-    close(pair[0]);
+    for (const size_t size : {size_t{17}, size_t{ForegroundWriteBytes}}) {
+        int pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        ComUseLine("FD:" + std::to_string(pair[0]));
+        ASSERT_EQ(ComOpen(Port, 2400, 0, 1, 8), 0);
+        shutdown(pair[1], SHUT_RD);
+        ASSERT_EQ(ComWrite(Port, std::string(size, 'n')), 0);
+        EXPECT_TRUE(Eventually([&] { return Carrier() == 0; })) << size << " bytes";
+        close(pair[1]);
+        ComClose(Port);
+        close(pair[0]);
+    }
 }
 
 TEST_F(SerialDriver, SuspendedLineIsLeftAlone) {

@@ -99,21 +99,28 @@ bool Receive(PortBlock& block, bool lineHungUp) {
     }
 }
 
+// One write of what the ring holds; false when nothing went out (the line
+// is full or gone).
+bool WriteOnce(PortBlock& block, int64_t now) {
+    iovec pieces[2];
+    if (block.transmit.Waiting(pieces) == 0) return false;
+    const ssize_t sent = writev(block.lineState.writeFd, pieces, pieces[1].iov_len > 0 ? 2 : 1);
+    block.writeCalls.fetch_add(1);
+    if (sent <= 0) {
+        if (sent < 0 && IsHangUpError(errno)) HangUp(block);
+        return false;
+    }
+    block.transmit.Consume(static_cast<int>(sent));
+    block.sentCount.fetch_add(static_cast<int>(sent));
+    block.lastWriteNanos = now;
+    WakeRoomWaiter();
+    return true;
+}
+
 void Send(PortBlock& block, int64_t now) {
     while (block.transmit.Count() > 0 && !OutputHeld(block.ctsFlow.load(), block.modemStatus.load())) {
-        iovec pieces[2];
-        block.transmit.Waiting(pieces);
-        const ssize_t sent = writev(block.lineState.writeFd, pieces, pieces[1].iov_len > 0 ? 2 : 1);
-        block.writeCalls.fetch_add(1);
-        if (sent < 0) {
-            if (IsHangUpError(errno)) HangUp(block);
-            return;
-        }
-        block.transmit.Consume(static_cast<int>(sent));
-        block.sentCount.fetch_add(static_cast<int>(sent));
-        block.lastWriteNanos = now;
+        if (!WriteOnce(block, now)) return;
         block.streaming = block.transmit.Count() > 0;
-        WakeRoomWaiter();
         if (block.streaming) return;  // let more gather first
     }
 }
@@ -286,20 +293,13 @@ void WakeService() {
 
 void FlushWithoutWaiting(PortBlock& block) {
     if (!Serviceable(block) || OutputHeld(block.ctsFlow.load(), block.modemStatus.load())) return;
-    iovec pieces[2];
-    if (block.transmit.Waiting(pieces) == 0) return;
-    const ssize_t sent = writev(block.lineState.writeFd, pieces, pieces[1].iov_len > 0 ? 2 : 1);
-    block.writeCalls.fetch_add(1);
-    if (sent <= 0) return;
-    block.transmit.Consume(static_cast<int>(sent));
-    block.sentCount.fetch_add(static_cast<int>(sent));
-    block.lastWriteNanos = NowNanos();
+    WriteOnce(block, NowNanos());
 }
 
-int FlushFromForeground(PortBlock& block) {
+int FlushFromForeground(PortBlock& block, bool gathering) {
     pthread_mutex_lock(&linesLock);
     FlushWithoutWaiting(block);
-    block.streaming = true;
+    if (gathering) block.streaming = true;
     const int left = block.transmit.Count();
     pthread_mutex_unlock(&linesLock);
     return left;

@@ -16,9 +16,9 @@ void WakeService();
 void FlushWithoutWaiting(PortBlock& block);
 // The foreground writes this much gathered output itself.
 constexpr int ForegroundWriteBytes = 4096;
-// The foreground's own write of what the ring holds; output still waiting
-// after it then gathers as in a stream. Returns the bytes left in the ring.
-int FlushFromForeground(PortBlock& block);
+// The foreground's own write of what the ring holds; when it was gathered
+// output, what follows gathers as in a stream. Returns the bytes left in the ring.
+int FlushFromForeground(PortBlock& block, bool gathering);
 // The foreground's own reading of the line it watches while it waits for
 // a key; true when bytes came.
 bool ReceiveFromForeground(PortBlock& block, bool lineHungUp);
