@@ -139,11 +139,10 @@ float ModemStatus() {
     return ComCarrierDetect(Port());
 }
 
-void SendRemote(const std::string& text) {
+void SendRemote(std::string_view text) {
     if (LocalSession()) return;
     if (ModemStatus() == 0) CarrierLostExit();
-    const std::string_view all(text);
-    QueueInPieces(all, all.size() <= RingSize ? RingSize : PieceSize);
+    QueueInPieces(text, text.size() <= RingSize ? RingSize : PieceSize);
 }
 
 void SendRemoteChar(char c) { SendRemoteChars(std::string_view(&c, 1)); }

@@ -6,7 +6,7 @@
 // session (BaudRate 1) none of them touches the port.
 void OpenCommPort(const std::string& irqText, const std::string& addrText);
 float ModemStatus();                  // 1 carrier present, 0 gone
-void SendRemote(const std::string& text);
+void SendRemote(std::string_view text);
 // One plain character of OutputText: queued at once, or after waiting for
 // room as SendRemote does (a caller who hangs up meanwhile ends the call).
 void SendRemoteChar(char c);

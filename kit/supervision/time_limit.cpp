@@ -18,7 +18,13 @@ void Warn(float mark, const char* text) {
 
 }  // namespace
 
+bool TimeWarningDue(float minutesLeft) {
+    return (minutesLeft == 5 && Session.LastWarning != 5) || (minutesLeft == 3 && Session.LastWarning != 3) ||
+           (minutesLeft == 1 && Session.LastWarning != 1) || (minutesLeft <= 0 && Session.LastWarning != 99);
+}
+
 void TimeWarnings(float minutesLeft) {
+    if (!TimeWarningDue(minutesLeft)) return;
     if (Session.LastWarning != 5 && minutesLeft == 5) Warn(5, "You have 5 minutes remaining.");
     if (Session.LastWarning != 3 && minutesLeft == 3) Warn(3, "You have 3 minutes remaining.");
     if (Session.LastWarning != 1 && minutesLeft == 1) Warn(1, "You have 1 minute remaining.");

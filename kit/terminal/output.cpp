@@ -78,6 +78,30 @@ void CheckTimeLeft() {
     TimeWarnings(Session.MinutesLeftNow);
 }
 
+// The time check before a text when it is known to print nothing.
+void CheckTimeLeftQuietly() {
+    if (Session.TimeCheck == "N") Session.TimeCheck.assign(1, 'Y');
+}
+
+// Whether nothing that PrintText does between sending the colour and the
+// text can reach the caller: no indent, no blink reset, no code or macro and
+// no time warning. The two then go out in one driver call. Works out the
+// minutes left when the time check would.
+bool ColourJoinsText(std::string_view text) {
+    if (!Remote() || Session.CenterColumn != 0 || Session.BlinkFlag == 1) return false;
+    if (text.find('@') != std::string_view::npos) return false;
+    if (Session.TimeCheck == "N") return true;
+    Session.MinutesLeftNow = MinutesLeft();
+    return !TimeWarningDue(Session.MinutesLeftNow);
+}
+
+// OutputText for a text without codes whose remote copy already went out.
+void ShowSentText(std::string_view text) {
+    ShowStatusLine();
+    if (!text.empty() && Session.LocalTextOff == 0) WriteLocal(text, 0);
+    if (ModemStatus() == 0) CarrierLostExit();
+}
+
 // Both screens rub out the current line from the cursor back to column first.
 void RubOutBackTo(int first) {
     const int column = LocalCursorColumn();
@@ -88,11 +112,7 @@ void RubOutBackTo(int first) {
     SendRemote(rubOut);
 }
 
-}  // namespace
-
-void PrintText(std::string_view text, int beep, int lineEnds, int colour) {
-    std::string sequence;
-    SetColor(sequence, colour, static_cast<int>(Session.CurrentBg));
+void PrintTextInSteps(const std::string& sequence, std::string_view text, int colour) {
     if (!sequence.empty()) SendRemote(sequence);
     // A time warning may print and ask, and so change the field text lives in.
     TextCopy shown;
@@ -107,6 +127,22 @@ void PrintText(std::string_view text, int beep, int lineEnds, int colour) {
     }
     CheckTimeLeft();
     OutputText(shown.View());
+}
+
+}  // namespace
+
+void PrintText(std::string_view text, int beep, int lineEnds, int colour) {
+    std::string sequence;
+    SetColor(sequence, colour, static_cast<int>(Session.CurrentBg));
+    if (!sequence.empty() && ColourJoinsText(text)) {
+        TextCopy both(sequence);
+        both.Append(text);
+        SendRemote(both.View());
+        CheckTimeLeftQuietly();
+        ShowSentText(text);
+    } else {
+        PrintTextInSteps(sequence, text, colour);
+    }
     if (beep == 1) Beep();
     if (lineEnds > 0) NewLines(lineEnds);
 }

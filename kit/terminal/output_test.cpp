@@ -64,6 +64,14 @@ TEST_F(Output, EmptyTextStillSendsColourAndLineEndAndChecksTheClock) {
     EXPECT_EQ(sent.substr(sent.size() - 2), "\r\n");
     EXPECT_EQ(Session.LastWarning, 5);
 
+    // A text that brings a warning follows it, in the warning's colour.
+    Session.LastWarning = 0;
+    PrintText("Z", 0, 0, 10);
+    const std::string warned = caller.NewBytes();
+    EXPECT_EQ(warned.substr(0, 10), Esc + "[1;32;40m");
+    EXPECT_GT(warned.rfind('Z'), warned.find("remaining."));
+    EXPECT_EQ(warned.back(), 'Z');
+
     // "N" skips one clock check and is set back.
     Session.LastWarning = 0;
     Session.TimeCheck = "N";

@@ -13,6 +13,7 @@ public:
     TextCopy& operator=(const TextCopy&) = delete;
 
     void Append(std::string_view more) {
+        if (more.empty()) return;  // its data may be no pointer at all
         if (heap_.empty() && size_ + more.size() <= InlineSize) {
             std::memcpy(inline_ + size_, more.data(), more.size());
             size_ += more.size();
