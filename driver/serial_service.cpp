@@ -297,7 +297,10 @@ void FlushWithoutWaiting(PortBlock& block) {
 }
 
 int FlushFromForeground(PortBlock& block, bool gathering) {
-    pthread_mutex_lock(&linesLock);
+    // Gathered output need not wait for the thread's turn: while it holds
+    // the lock it is about to look at the ring and write it itself.
+    if (!gathering) pthread_mutex_lock(&linesLock);
+    else if (pthread_mutex_trylock(&linesLock) != 0) return block.transmit.Count();
     FlushWithoutWaiting(block);
     if (gathering) block.streaming = true;
     const int left = block.transmit.Count();
