@@ -4,8 +4,10 @@
 // characters one call each) and through the kit's own PrintText with the
 // local screen headless; the bytes per write() call that makes; and the time
 // from a caller's key to its echo. Given the path of tarvell it also runs the
-// door itself on a list of 10,000 entries: the search result, the echo at the
-// menu and the door's peak memory. Prints figures and ratios; it is not a test.
+// door itself on a list of 10,000 entries: the search result (the median of
+// several searches, each against cat of its bytes, with the processor time the
+// door used), the echo at the menu and the door's peak memory. Prints figures
+// and ratios; it is not a test.
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
