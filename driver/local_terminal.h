@@ -22,7 +22,8 @@ std::string LocalTerminalReadKey();
 // The local bell.
 void LocalBell();
 
-// Sleeps until a local key may be waiting, SignalWakeup() was called, or
+// Sleeps until a local key may be waiting, SignalWakeup() was called, the
+// caller's line brought bytes (taken into the driver's ring) or hung up, or
 // maxSeconds have passed; paints the screen first.
 void WaitForActivity(double maxSeconds);
 

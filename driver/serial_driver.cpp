@@ -12,11 +12,12 @@
 
 namespace {
 
-// The lookup, then the port must be open. The door works one port for every
-// character it sends: the block last found open is tried first, and holds
-// only while it is still claimed by that port and open.
+// The block last found open. The door works one port for everything it
+// sends and reads, and watches that port's line while it waits for a key.
 PortBlock* lastOpen = nullptr;
 
+// The lookup, then the port must be open. The block last found open is tried
+// first, and holds only while it is still claimed by that port and open.
 int16_t OpenPort(int16_t port, PortBlock*& block) {
     if (lastOpen != nullptr && lastOpen->port == port && lastOpen->open.load()) {
         block = lastOpen;

@@ -297,8 +297,8 @@ void FlushWithoutWaiting(PortBlock& block) {
 }
 
 int FlushFromForeground(PortBlock& block, bool gathering) {
-    // Gathered output need not wait for the thread's turn: while it holds
-    // the lock it is about to look at the ring and write it itself.
+    // Gathered output need not wait for the thread's turn: it holds the
+    // lock only for a moment, and writes gathered output at its next look.
     if (!gathering) pthread_mutex_lock(&linesLock);
     else if (pthread_mutex_trylock(&linesLock) != 0) return block.transmit.Count();
     FlushWithoutWaiting(block);
