@@ -326,10 +326,13 @@ public:
     ~DoorRun() { std::system(("rm -rf " + dir_).c_str()); }
 
     // Reads until `text` comes after `from`; the end of the text, or npos.
+    // Each look covers only what came since the last one (and the text's
+    // length before it), so that the caller keeps up as cat's reader does.
     size_t WaitFor(const std::string& text, size_t from = 0) {
         for (;;) {
             const size_t at = received_.find(text, from);
             if (at != std::string::npos) return at + text.size();
+            from = std::max(from, received_.size() >= text.size() ? received_.size() - text.size() + 1 : 0);
             pollfd in{line_.caller, POLLIN, 0};
             if (poll(&in, 1, 10000) <= 0) return std::string::npos;
             char buffer[65536];
