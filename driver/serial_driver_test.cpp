@@ -462,7 +462,10 @@ TEST_P(ForegroundWatch, AKeyEndsTheWaitAndIsInTheRing) {
         return count == 1;
     }));
     EXPECT_EQ(Received(), "k");
-    // Busy again: the thread takes what comes next.
+    // Busy again: from the door's output after the echo on, the thread takes
+    // what comes.
+    ASSERT_EQ(ComWrite(Port, "k"), 0);
+    ASSERT_EQ(ComWrite(Port, " ok"), 0);
     Type("xyz");
     EXPECT_TRUE(Eventually([&] {
         int16_t count = 0;

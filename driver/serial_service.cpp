@@ -28,9 +28,6 @@ constexpr int64_t ModemReadNanos = 50'000'000;
 constexpr int64_t GatherNanos = 1'000'000;
 constexpr int GatherBytes = 2048;
 constexpr int DiscardSize = 1024;
-// While the foreground watches a line the thread still looks this often, so
-// that it takes the line's bytes again soon after the foreground stops.
-constexpr int64_t WatchedLookNanos = 50'000'000;
 
 pthread_mutex_t linesLock = PTHREAD_MUTEX_INITIALIZER;
 int kickFd = -1;
@@ -175,8 +172,10 @@ int BuildPollSet(pollfd* fds, Watch* watches, int& count, bool& pendingSeen) {
     for (PortBlock& block : PortBlocks) {
         if (!Serviceable(block)) continue;
         if (block.lineState.hasModemLines) waitNanos = std::min(waitNanos, ModemReadNanos);
+        // A line the foreground watches is left to it; once it stops, the
+        // thread reads the line again from its next look on (the door's next
+        // output wakes it, and the door's next wait reads the line itself).
         const bool watched = block.foregroundWatching.load();
-        if (watched) waitNanos = std::min(waitNanos, WatchedLookNanos);
         const bool write = WriteWanted(block, now, waitNanos, &pendingSeen);
         const int readFd = block.lineState.readFd;
         const int writeFd = block.lineState.writeFd;
