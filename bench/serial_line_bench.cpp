@@ -6,7 +6,8 @@
 // from a caller's key to its echo. Given the path of tarvell it also runs the
 // door itself on a list of 10,000 entries: the search result (the median of
 // several searches, each against cat of its bytes, with the processor time the
-// door used), the echo at the menu and the door's peak memory. Prints figures
+// door used), the echo at the menu, the processor it uses asleep at the menu
+// and the door's peak memory. Prints figures
 // and ratios; it is not a test.
 #include <dirent.h>
 #include <fcntl.h>
@@ -44,6 +45,7 @@ constexpr int16_t Port = 1;
 constexpr int Rows = 10000;
 constexpr int EchoRounds = 2000;
 constexpr int SearchRounds = 7;
+constexpr int IdleSeconds = 5;
 
 // One piece of output: a whole text (colour sequence, line end) or plain
 // characters that go one call each.
@@ -460,6 +462,13 @@ void RunTheDoor(const char* tarvell, bool socket) {
     std::sort(times.begin(), times.end());
     const double catEcho = CatEchoMicros(echoLine);
     Report((std::string(name) + " tarvell key to echo").c_str(), times[times.size() / 2], catEcho, "us", 1.2);
+    // Asleep at the menu, with the caller's line open.
+    const double idleBefore = Total(door.ThreadSeconds());
+    const auto idleStart = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(IdleSeconds));
+    const double idleShare = (Total(door.ThreadSeconds()) - idleBefore) / Seconds(Clock::now() - idleStart);
+    std::printf("%-28s door %10.4f %% of one core at the menu (target at most 0.05)\n",
+                (std::string(name) + " tarvell idle").c_str(), 100 * idleShare);
     const long peak = door.PeakKiB();
     door.Type("5\r");
     std::printf("%-28s door %10.2f MiB peak memory (target under 4)%s\n", (std::string(name) + " tarvell").c_str(),
