@@ -7,8 +7,7 @@
 // door itself on a list of 10,000 entries: the search result (the median of
 // several searches, each against cat of its bytes, with the processor time the
 // door used), the echo at the menu, the processor it uses asleep at the menu
-// and the door's peak memory. Prints figures
-// and ratios; it is not a test.
+// and the door's peak memory. Prints figures and ratios; it is not a test.
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
