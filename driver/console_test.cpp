@@ -212,6 +212,24 @@ TEST(Console, ScrollMovesOnlyTheWindowsCells) {
     EXPECT_EQ(CellCharacter(24, 1), 's');
 }
 
+// The main window scrolls many screens' worth; the status rows stay put.
+TEST(Console, LongScrollingKeepsTheRowsBelow) {
+    StartScreen();
+    const std::vector<uint8_t> statusBefore(VideoMemory() + 23 * 160, VideoMemory() + 25 * 160);
+    constexpr int Lines = 500;
+    for (int line = 1; line <= Lines; ++line) ASSERT_EQ(WindowWrite(1, "line " + std::to_string(line) + "\r\n"), 0);
+    for (int row = 1; row <= 22; ++row) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        const std::string expected = "line " + std::to_string(Lines - 22 + row);
+        for (size_t column = 0; column < expected.size(); ++column)
+            EXPECT_EQ(CellCharacter(row, static_cast<int>(column) + 1), static_cast<uint8_t>(expected[column]));
+        EXPECT_EQ(CellCharacter(row, static_cast<int>(expected.size()) + 1), ' ');
+    }
+    for (int column = 1; column <= 80; ++column) EXPECT_EQ(CellCharacter(23, column), ' ');
+    const std::vector<uint8_t> statusAfter(VideoMemory() + 23 * 160, VideoMemory() + 25 * 160);
+    EXPECT_EQ(statusAfter, statusBefore);
+}
+
 TEST(Console, ColorAttribute) {
     EXPECT_EQ(ColorAttribute(14, 1), 0x1E);
     EXPECT_EQ(ColorAttribute(28, 0), 0x8C);

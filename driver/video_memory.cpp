@@ -1,6 +1,7 @@
 #include "driver/video_memory.h"
 
 #include <array>
+#include <cstring>
 
 #include "driver/console.h"
 #include "driver/local_terminal_hooks.h"
@@ -21,9 +22,35 @@ std::array<uint8_t, VideoPageSize * VideoPageCount> pages = MakeClearedPages();
 HardwareCursor cursor;
 uint32_t looks = 0;
 
+// The shown page lives in a longer strip of rows: scrolling it from its top
+// row moves where it starts instead of moving its cells, and once the strip
+// is used up the page goes back to the strip's start in one move.
+constexpr size_t RowBytes = 2 * ScreenColumns;
+constexpr int StripRows = 8 * ScreenRows;
+std::array<uint8_t, StripRows * RowBytes> strip = [] {
+    std::array<uint8_t, StripRows * RowBytes> rows{};
+    std::memcpy(rows.data(), pages.data(), ScreenRows * RowBytes);
+    return rows;
+}();
+int shownOrigin = 0;  // the strip row the shown page starts at
+
+uint8_t* ShownPage() { return strip.data() + shownOrigin * RowBytes; }
+
 }  // namespace
 
-uint8_t* VideoPage(int page) { return pages.data() + page * VideoPageSize; }
+uint8_t* VideoPage(int page) { return page == 0 ? ShownPage() : pages.data() + page * VideoPageSize; }
+
+void ScrollShownPageUp(int bottom) {
+    if (shownOrigin + ScreenRows >= StripRows) {
+        std::memmove(strip.data(), ShownPage(), ScreenRows * RowBytes);
+        shownOrigin = 0;
+    }
+    // The rows under the rectangle keep their place on the screen.
+    uint8_t* page = ShownPage();
+    const int below = ScreenRows - 1 - bottom;
+    std::memmove(page + (bottom + 2) * RowBytes, page + (bottom + 1) * RowBytes, below * RowBytes);
+    ++shownOrigin;
+}
 
 uint8_t* VideoMemory() {
     LocalTerminalStartOnce();

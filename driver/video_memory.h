@@ -7,7 +7,11 @@
 constexpr int VideoPageSize = 4096;
 constexpr int VideoPageCount = 4;
 
-uint8_t* VideoPage(int page);  // page 0..3
+uint8_t* VideoPage(int page);  // page 0..3; page 0 may move when it scrolls
+// Scrolls rows 0..bottom (from 0) of page 0 up by one, full width; the rows
+// below keep theirs. The new last row of the rectangle is left for the
+// caller to blank. Pointers into page 0 taken before no longer hold.
+void ScrollShownPageUp(int bottom);
 
 struct HardwareCursor {
     int row = 0;     // absolute, from 0

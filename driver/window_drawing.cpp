@@ -45,8 +45,13 @@ void ScrollUp(ConsoleWindow& window) {
     const int width = window.right - window.left + 1;
     // Full rows lie back to back in the page: the window moves in one piece.
     if (width == window.columns && window.bottom > window.top) {
-        std::memmove(Cell(window, window.top, 0), Cell(window, window.top + 1, 0),
-                     2 * static_cast<size_t>(width) * (window.bottom - window.top));
+        // From the top of the shown page, the page itself moves.
+        if (window.page == 0 && window.top == 0) {
+            ScrollShownPageUp(window.bottom);
+        } else {
+            std::memmove(Cell(window, window.top, 0), Cell(window, window.top + 1, 0),
+                         2 * static_cast<size_t>(width) * (window.bottom - window.top));
+        }
         BlankCells(window, window.bottom, window.left, window.right);
         return;
     }
