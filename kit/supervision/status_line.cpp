@@ -245,12 +245,23 @@ bool WindowAsLeft(int firstRow) {
     return true;
 }
 
+// What the last drawing left, as this call finds it.
+struct Standing {
+    bool asLeft;  // the window and its cells are as the last drawing left them
+    bool same;    // and these inputs make that drawing again, in plain characters
+};
+
+Standing LookAtLastDrawing(int firstRow) {
+    const bool asLeft = WindowAsLeft(firstRow);
+    return {asLeft, asLeft && last.steps.Plain() && last.inputs.Match(firstRow)};
+}
+
 // Drawing again would change nothing: the window is as the last drawing left
 // it and this one would write the same plain characters. Builds next unless
 // the inputs alone show that.
-bool AlreadyShown(int firstRow) {
-    const bool asLeft = WindowAsLeft(firstRow);
-    if (asLeft && last.steps.Plain() && last.inputs.Match(firstRow)) return true;
+bool AlreadyShown(int firstRow, Standing standing) {
+    if (standing.same) return true;
+    const bool asLeft = standing.asLeft;
     next.Clear();
     FirstLine(next, firstRow);
     SecondLine(next, firstRow + 1);
@@ -263,9 +274,8 @@ bool AlreadyShown(int firstRow) {
 // The last call left everything as this one would: its drawing stands, the
 // status window has the input colour, and the sysop's cursor is at the main
 // window's cursor (row and column, counted from 1).
-bool NothingToDo(int firstRow, int row, int column) {
-    if (Session.LocalWindow != 1 || !WindowAsLeft(firstRow) || !last.steps.Plain() || !last.inputs.Match(firstRow))
-        return false;
+bool NothingToDo(Standing standing, int row, int column) {
+    if (Session.LocalWindow != 1 || !standing.same) return false;
     if (last.inputColour != Session.InputColor || last.background != Session.CurrentBg) return false;
     const HardwareCursor cursor = LocalHardwareCursor();
     return cursor.visible && cursor.row == row - 1 && cursor.column == column - 1;
@@ -277,9 +287,10 @@ void ShowStatusLine() {
     int row = 1, column = 1;
     WindowGetCursor(Session.LocalWindow, row, column);
     const int firstRow = Session.StatusHigh != 0 ? 23 : 24;
-    if (NothingToDo(firstRow, row, column)) return;
+    const Standing standing = LookAtLastDrawing(firstRow);
+    if (NothingToDo(standing, row, column)) return;
     Session.LocalWindow = StatusWindow;
-    const bool redraw = !AlreadyShown(firstRow);
+    const bool redraw = !AlreadyShown(firstRow, standing);
     if (redraw) {
         ShowLocalCursor(false);
         next.Draw();
