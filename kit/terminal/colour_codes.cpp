@@ -73,6 +73,12 @@ const std::string* KnownAnsiColor(int foreground, int background) {
     return &Known[foreground * 8 + background];
 }
 
+// AnsiColor into a string the caller keeps, so that its room is used again.
+void AssignAnsiColor(std::string& sequence, int foreground, int background) {
+    if (const std::string* known = KnownAnsiColor(foreground, background)) sequence = *known;
+    else sequence = AnsiColorSequence(foreground, background);
+}
+
 }  // namespace
 
 AtStretch ReadAtStretch(std::string_view text, size_t at) {
@@ -121,8 +127,7 @@ void ApplyColourCode(const AtStretch& code) {
 
 void SetColor(std::string& sequence, int foreground, int background) {
     if (foreground == -5) return;
-    if (const std::string* known = KnownAnsiColor(foreground, background)) sequence = *known;
-    else sequence = AnsiColorSequence(foreground, background);
+    AssignAnsiColor(sequence, foreground, background);
     int blinkAmount = 0;
     if (Session.BlinkFlag == 1) {
         sequence += BlinkSequence;
@@ -140,8 +145,9 @@ void SetColor(std::string& sequence, int foreground, int background) {
 }
 
 std::string AnsiColor(int foreground, int background) {
-    if (const std::string* known = KnownAnsiColor(foreground, background)) return *known;
-    return AnsiColorSequence(foreground, background);
+    std::string sequence;
+    AssignAnsiColor(sequence, foreground, background);
+    return sequence;
 }
 
 int AnsiColorNumber(int colour) {
