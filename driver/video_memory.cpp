@@ -8,17 +8,20 @@
 
 namespace {
 
-// A freshly cleared PC text screen: blanks in light grey on black.
-std::array<uint8_t, VideoPageSize * VideoPageCount> MakeClearedPages() {
-    std::array<uint8_t, VideoPageSize * VideoPageCount> pages{};
-    for (size_t i = 0; i < pages.size(); i += 2) {
-        pages[i] = ' ';
-        pages[i + 1] = 0x07;
+// Freshly cleared PC text cells: blanks in light grey on black.
+template <size_t Size>
+std::array<uint8_t, Size> Cleared() {
+    std::array<uint8_t, Size> cells{};
+    for (size_t i = 0; i < cells.size(); i += 2) {
+        cells[i] = ' ';
+        cells[i + 1] = 0x07;
     }
-    return pages;
+    return cells;
 }
 
-std::array<uint8_t, VideoPageSize * VideoPageCount> pages = MakeClearedPages();
+// Pages 1 to 3; page 0 is the shown page below.
+constexpr size_t OtherPagesSize = VideoPageSize * (VideoPageCount - 1);
+std::array<uint8_t, OtherPagesSize> otherPages = Cleared<OtherPagesSize>();
 HardwareCursor cursor;
 uint32_t looks = 0;
 
@@ -27,18 +30,14 @@ uint32_t looks = 0;
 // is used up the page goes back to the strip's start in one move.
 constexpr size_t RowBytes = 2 * ScreenColumns;
 constexpr int StripRows = 8 * ScreenRows;
-std::array<uint8_t, StripRows * RowBytes> strip = [] {
-    std::array<uint8_t, StripRows * RowBytes> rows{};
-    std::memcpy(rows.data(), pages.data(), ScreenRows * RowBytes);
-    return rows;
-}();
+std::array<uint8_t, StripRows * RowBytes> strip = Cleared<StripRows * RowBytes>();
 int shownOrigin = 0;  // the strip row the shown page starts at
 
 uint8_t* ShownPage() { return strip.data() + shownOrigin * RowBytes; }
 
 }  // namespace
 
-uint8_t* VideoPage(int page) { return page == 0 ? ShownPage() : pages.data() + page * VideoPageSize; }
+uint8_t* VideoPage(int page) { return page == 0 ? ShownPage() : otherPages.data() + (page - 1) * VideoPageSize; }
 
 void ScrollShownPageUp(int bottom) {
     if (shownOrigin + ScreenRows >= StripRows) {
