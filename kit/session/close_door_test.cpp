@@ -77,12 +77,7 @@ TEST(CloseDoorDeathTest, RemoteCallerGetsTheTextAndTheDropFileIsWrittenBack) {
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
     EXPECT_EXIT(
         {
-            ComUseLine("FD:" + std::to_string(ends[1]));
-            Session.BaudRate = 2400;
-            Session.CommPort = 1;
-            Session.ComPortName = "COM1:";
-            Session.DataBits = 8;
-            OpenCommPort("", "");
+            door_test::OpenRemoteSessionOn(ends[1]);
             Session.DropKind = "RBBS";
             Session.DropFilePath = path;
             Session.City = "Elsewhere";
