@@ -77,7 +77,7 @@ TEST(CloseDoorDeathTest, RemoteCallerGetsTheTextAndTheDropFileIsWrittenBack) {
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
     EXPECT_EXIT(
         {
-            door_test::OpenRemoteSessionOn(ends[1]);
+            OpenRemoteTestSession("FD:" + std::to_string(ends[1]));
             Session.DropKind = "RBBS";
             Session.DropFilePath = path;
             Session.City = "Elsewhere";

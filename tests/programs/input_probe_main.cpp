@@ -4,10 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/comm_port.h"
 #include "driver/console.h"
 #include "driver/program_end.h"
-#include "driver/serial_driver.h"
 #include "kit/session/close_door.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/line_input.h"
@@ -22,20 +20,11 @@ void StartSession() {
     Session.KeyboardTimeout = 600;
 }
 
-void OpenCallerLine(std::string_view option) {
-    ComUseLine(option.substr(5));
-    Session.BaudRate = 2400;
-    Session.CommPort = 1;
-    Session.ComPortName = "COM1:";
-    Session.DataBits = 8;
-    OpenCommPort("", "");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     StartSession();
-    if (argc > 1 && std::string_view(argv[1]).rfind("LINE=", 0) == 0) OpenCallerLine(argv[1]);
+    if (argc > 1 && std::string_view(argv[1]).rfind("LINE=", 0) == 0) OpenRemoteTestSession(std::string_view(argv[1]).substr(5));
     AcceptEndRequests();
     InputLine("Choice? ", 0, 0, 14);
     PrintText("Answer [" + Session.InputText + "] credit " + std::to_string(static_cast<int>(Session.TimeCredit)),

@@ -72,16 +72,6 @@ inline std::thread StepClock(std::vector<std::pair<double, int32_t>> times, int 
     });
 }
 
-// A remote session at 2400 bit/s on port 1, whose line is the descriptor given.
-inline void OpenRemoteSessionOn(int lineFd) {
-    ComUseLine("FD:" + std::to_string(lineFd));
-    Session.BaudRate = 2400;
-    Session.CommPort = 1;
-    Session.ComPortName = "COM1:";
-    Session.DataBits = 8;
-    OpenCommPort("", "");
-}
-
 // A caller on the other end of a socket pair, on port 1 of a remote session.
 class CallerLine {
 public:
@@ -89,7 +79,7 @@ public:
         int ends[2];
         if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) std::abort();
         peer_ = ends[0];
-        OpenRemoteSessionOn(ends[1]);
+        OpenRemoteTestSession("FD:" + std::to_string(ends[1]));
     }
     ~CallerLine() { HangUp(); }
 

@@ -3,8 +3,11 @@
 // test programs and benchmarks that drive the kit without the door.
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "driver/clock.h"
+#include "driver/comm_port.h"
+#include "driver/serial_driver.h"
 #include "kit/session/door_startup.h"
 #include "kit/session/session_state.h"
 
@@ -28,4 +31,15 @@ inline void StartLocalTestSession(const char* userName, int minutesLeft) {
     char timeOn[8];
     std::snprintf(timeOn, sizeof timeOn, "%02d:%02d", minute / 60 % 24, minute % 60);
     Session.TimeOn = timeOn;
+}
+
+// The session made remote: 2400 bit/s on port 1, whose line is lineSpec (a
+// value of the LINE= option).
+inline void OpenRemoteTestSession(std::string_view lineSpec) {
+    ComUseLine(lineSpec);
+    Session.BaudRate = 2400;
+    Session.CommPort = 1;
+    Session.ComPortName = "COM1:";
+    Session.DataBits = 8;
+    OpenCommPort("", "");
 }
