@@ -11,12 +11,6 @@ constexpr char Line = '\xC4';
 
 std::string Dashes(std::size_t count) { return std::string(count, Line); }
 
-void PrintField(ListingField field, int colour, int lineEnds, bool blankBehind) {
-    TextCopy text(RecordBuffer.Get(field));
-    if (blankBehind) text.Append(' ');
-    PrintText(text.View(), 0, lineEnds, colour);
-}
-
 }  // namespace
 
 void ShowListRule() {
@@ -29,11 +23,25 @@ void ShowListHeading() {
 }
 
 void ShowListRow() {
-    PrintField(ListingRecord::BbsName, 10, 0, true);
-    PrintField(ListingRecord::PhoneNumber, 15, 0, true);
-    PrintField(ListingRecord::MaxBaud, 14, 0, true);
-    PrintField(ListingRecord::Software, 12, 0, true);
-    PrintField(ListingRecord::Comments, 11, 1, false);
+    struct Field {
+        ListingField field;
+        int colour;
+    };
+    static constexpr Field Fields[] = {{ListingRecord::BbsName, 10},
+                                       {ListingRecord::PhoneNumber, 15},
+                                       {ListingRecord::MaxBaud, 14},
+                                       {ListingRecord::Software, 12},
+                                       {ListingRecord::Comments, 11}};
+    constexpr size_t Count = std::size(Fields);
+    // Each field but the last with a blank behind it, copied from the record.
+    TextCopy texts[Count];
+    ColouredText row[Count];
+    for (size_t at = 0; at < Count; ++at) {
+        texts[at].Append(RecordBuffer.Get(Fields[at].field));
+        if (at + 1 < Count) texts[at].Append(' ');
+        row[at] = {texts[at].View(), Fields[at].colour};
+    }
+    PrintTexts(row, 1);
 }
 
 void ShowEntry() {

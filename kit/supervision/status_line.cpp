@@ -173,41 +173,63 @@ void SecondLine(Drawing& drawing, int row) {
     drawing.Tab(80);
 }
 
+// The switches and figures the line shows, and its texts, as lists known
+// when compiling: a comparison of them compiles to plain loads and compares.
+template <float SessionState::*... Fields>
+struct NumberFields {
+    static constexpr size_t Count = sizeof...(Fields);
+    static std::array<uint32_t, Count> Bits() { return {std::bit_cast<uint32_t>(Session.*Fields)...}; }
+    static bool Same(const std::array<uint32_t, Count>& bits) {
+        size_t at = 0;
+        return ((bits[at++] == std::bit_cast<uint32_t>(Session.*Fields)) && ...);
+    }
+};
+using ShownNumbers =
+    NumberFields<&SessionState::NetworkMode, &SessionState::NodeNumber, &SessionState::PrinterOn,
+                 &SessionState::BellFlag, &SessionState::CallerAlarm, &SessionState::GraphicsMode,
+                 &SessionState::MinutesLeftNow, &SessionState::ExitToDos, &SessionState::SysopNext>;
+
+template <std::string SessionState::*... Fields>
+struct TextFields {
+    static constexpr size_t Count = sizeof...(Fields);
+    static void Copy(std::array<std::string, Count>& texts) {
+        size_t at = 0;
+        ((texts[at++] = Session.*Fields), ...);
+    }
+    static bool Same(const std::array<std::string, Count>& texts) {
+        size_t at = 0;
+        return (SameText(texts[at++], Session.*Fields) && ...);
+    }
+    static bool SameText(const std::string& a, const std::string& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+    }
+};
+using ShownTexts = TextFields<&SessionState::UserName, &SessionState::ProgramName, &SessionState::ProgramVersion,
+                              &SessionState::TimeOn>;
+
 // Everything a drawing is made from. The same inputs make the same drawing,
-// so comparing them spares building one before every text.
+// so comparing them spares building one before every text; it is done
+// before every text, so it compares in place, without copies.
 struct DrawingInputs {
-    static constexpr size_t Numbers = 9;
     int firstRow = 0;
     int clockMinute = 0;
     int32_t baudRate = 0;
-    std::array<uint32_t, Numbers> numbers{};  // the switches and figures, bit for bit
-    std::string userName, programName, programVersion, timeOn;
+    std::array<uint32_t, ShownNumbers::Count> numbers{};  // bit for bit
+    std::array<std::string, ShownTexts::Count> texts;
 
-    static std::array<uint32_t, Numbers> SessionNumbers() {
-        const float shown[Numbers] = {Session.NetworkMode,    Session.NodeNumber,  Session.PrinterOn,
-                                      Session.BellFlag,       Session.CallerAlarm, Session.GraphicsMode,
-                                      Session.MinutesLeftNow, Session.ExitToDos,   Session.SysopNext};
-        std::array<uint32_t, Numbers> bits{};
-        for (size_t at = 0; at < Numbers; ++at) bits[at] = std::bit_cast<uint32_t>(shown[at]);
-        return bits;
-    }
     static int ClockMinute() { return static_cast<int>(ReadClock().secondsSinceMidnight / 60); }
 
     bool Match(int row) const {
-        return firstRow == row && clockMinute == ClockMinute() && baudRate == Session.BaudRate &&
-               numbers == SessionNumbers() && userName == Session.UserName && programName == Session.ProgramName &&
-               programVersion == Session.ProgramVersion && timeOn == Session.TimeOn;
+        return firstRow == row && baudRate == Session.BaudRate && ShownNumbers::Same(numbers) &&
+               ShownTexts::Same(texts) && clockMinute == ClockMinute();
     }
     // Assignments keep the strings' room: no allocation once they are known.
     void Take(int row) {
         firstRow = row;
         clockMinute = ClockMinute();
         baudRate = Session.BaudRate;
-        numbers = SessionNumbers();
-        userName = Session.UserName;
-        programName = Session.ProgramName;
-        programVersion = Session.ProgramVersion;
-        timeOn = Session.TimeOn;
+        numbers = ShownNumbers::Bits();
+        ShownTexts::Copy(texts);
     }
 };
 

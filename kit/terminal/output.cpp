@@ -147,6 +147,40 @@ void PrintText(std::string_view text, int beep, int lineEnds, int colour) {
     if (lineEnds > 0) NewLines(lineEnds);
 }
 
+namespace {
+
+// Whether every text of a row would go out as ColourJoinsText allows, with
+// nothing printed between them. Only the first of the row's time checks may
+// be skipped ("N"); the ones after it would be real.
+bool RowJoins(std::span<const ColouredText> texts) {
+    if (Session.TimeCheck == "N") return false;
+    for (const ColouredText& each : texts)
+        if (each.text.find('@') != std::string_view::npos) return false;
+    return ColourJoinsText({});
+}
+
+}  // namespace
+
+void PrintTexts(std::span<const ColouredText> texts, int lineEnds) {
+    if (!RowJoins(texts)) {
+        for (const ColouredText& each : texts) PrintText(each.text, 0, 0, each.colour);
+    } else {
+        ShowStatusLine();
+        TextCopy remote;
+        std::string sequence;
+        for (const ColouredText& each : texts) {
+            sequence.clear();
+            SetColor(sequence, each.colour, static_cast<int>(Session.CurrentBg));
+            remote.Append(sequence);
+            remote.Append(each.text);
+            if (!each.text.empty() && Session.LocalTextOff == 0) WriteLocal(each.text, 0);
+        }
+        SendRemote(remote.View());
+        if (ModemStatus() == 0) CarrierLostExit();
+    }
+    if (lineEnds > 0) NewLines(lineEnds);
+}
+
 void OutputText(std::string_view text) {
     ShowStatusLine();
     if (text.find('@') == std::string_view::npos) {

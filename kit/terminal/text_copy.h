@@ -4,8 +4,8 @@
 #include <string_view>
 
 // A private copy of a text, kept apart from the field it came from while
-// that field may change. A text as short as a screen line stays on the stack:
-// the output path copies every text it shows.
+// that field may change. A text as short as a screen line with its colour
+// codes stays on the stack: the output path copies every text it shows.
 class TextCopy {
 public:
     explicit TextCopy(std::string_view text = {}) { Append(text); }
@@ -26,7 +26,7 @@ public:
     std::string_view View() const { return heap_.empty() ? std::string_view(inline_, size_) : std::string_view(heap_); }
 
 private:
-    static constexpr size_t InlineSize = 160;
+    static constexpr size_t InlineSize = 256;
     char inline_[InlineSize];
     size_t size_ = 0;
     std::string heap_;
