@@ -76,7 +76,7 @@ std::vector<Piece> SearchResult(std::string& stream) {
 
 // The door's way of waiting for room: no spinning.
 void Queue(std::string_view text) {
-    while (ComWrite(Port, text) == -8) WaitForTransmitRoom(20);
+    while (ComWrite(Port, text) == -8) ComWaitForRoom(Port, static_cast<int>(text.size()), 20);
 }
 
 void SendLikeTheDoor(const std::vector<Piece>& pieces) {
@@ -225,7 +225,7 @@ double KitStreamSeconds(Line line, std::string& received, double& bytesPerWrite)
     int16_t sent = 0, pending = 1;
     while (pending > 0) {
         ComTxCounts(Port, sent, pending);
-        WaitForTransmitRoom(1);
+        ComWaitForRoom(Port, RingSize, 1);
     }
     done.store(true);
     caller.join();

@@ -91,7 +91,7 @@ void WaitForRoom(int16_t port, int length) {
         ComTxCounts(port, sent, pending);
         if (pending + length <= RingSize) return;
         if (ModemStatus() == 0) CarrierLostExit();
-        WaitForTransmitRoom(RoomWaitMilliseconds);
+        ComWaitForRoom(port, length, RoomWaitMilliseconds);
     }
 }
 

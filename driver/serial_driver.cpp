@@ -168,8 +168,12 @@ int16_t ComWrite(int16_t port, std::string_view text) {
     const int16_t found = OpenPort(port, block);
     if (found != ComOk) return found;
     if (text.empty()) return ComOk;
-    const int pendingBefore = block->transmit.Count();
-    if (!block->transmit.Put(text)) return ComNoRoom;
+    int pendingBefore = block->transmit.Count();
+    if (!block->transmit.Put(text)) {
+        // A full ring is written out first, as far as the line takes it.
+        pendingBefore = FlushFromForeground(*block, true);
+        if (!block->transmit.Put(text)) return ComNoRoom;
+    }
     const int pendingNow = pendingBefore + static_cast<int>(text.size());
     // The answer to a key (its echo), and output that has gathered enough
     // for a large write, go out at once from here, as the transmit kick
@@ -180,6 +184,11 @@ int16_t ComWrite(int16_t port, std::string_view text) {
     if ((echo || gathered) && FlushFromForeground(*block, gathered) == 0) return ComOk;
     NoteOutputQueued();
     return ComOk;
+}
+
+void ComWaitForRoom(int16_t port, int length, int maxMilliseconds) {
+    PortBlock* block = nullptr;
+    if (OpenPort(port, block) == ComOk) WaitForTransmitRoom(*block, length, maxMilliseconds);
 }
 
 int16_t ComRxCount(int16_t port, int16_t& count) {

@@ -23,6 +23,9 @@ int16_t ComRead(int16_t port, int16_t maxCount, std::string& text);
 int16_t ComWrite(int16_t port, std::string_view text);
 int16_t ComRxCount(int16_t port, int16_t& count);
 int16_t ComTxCounts(int16_t port, int16_t& sent, int16_t& pending);
+// Waits up to maxMilliseconds for room for length bytes in the transmit ring,
+// or for the line to hang up.
+void ComWaitForRoom(int16_t port, int length, int maxMilliseconds);
 // Bits 0..7 of the modem status: delta CTS, delta DSR, trailing edge of RI,
 // delta DCD, CTS, DSR, RI, DCD.
 int16_t ComModemStatus(int16_t port, std::array<int16_t, 8>& bits);

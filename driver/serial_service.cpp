@@ -23,10 +23,11 @@ namespace {
 // bit at most about 110 ms old).
 constexpr int64_t ModemReadNanos = 50'000'000;
 // While the door streams output, the thread lets it gather up to this long,
-// or up to GatherBytes, so that single characters become large writes. A
+// or up to GatherBytes (as much as the foreground writes itself), so that
+// single characters become large writes. A
 // write after a quiet spell (an echo) goes out at once.
 constexpr int64_t GatherNanos = 1'000'000;
-constexpr int GatherBytes = 2048;
+constexpr int GatherBytes = ForegroundWriteBytes;
 constexpr int DiscardSize = 1024;
 
 pthread_mutex_t linesLock = PTHREAD_MUTEX_INITIALIZER;
@@ -316,10 +317,11 @@ bool ReceiveFromForeground(PortBlock& block, bool lineHungUp) {
 
 bool LineServiceable(const PortBlock& block) { return Serviceable(block); }
 
-void WaitForTransmitRoom(int maxMilliseconds) {
+void WaitForTransmitRoom(const PortBlock& block, int length, int maxMilliseconds) {
     if (roomFd < 0) return;
     roomWanted.store(true);
+    // Room made by a write that came before the wish could be seen is found here.
     pollfd room{roomFd, POLLIN, 0};
-    if (poll(&room, 1, maxMilliseconds) > 0) Drain(roomFd);
+    if (block.transmit.Free() < length && poll(&room, 1, maxMilliseconds) > 0) Drain(roomFd);
     roomWanted.store(false);
 }

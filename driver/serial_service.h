@@ -14,8 +14,10 @@ void NoteOutputQueued();
 void WakeService();
 // Writes what the line takes at once, without waiting (called under LockLines()).
 void FlushWithoutWaiting(PortBlock& block);
-// The foreground writes this much gathered output itself.
-constexpr int ForegroundWriteBytes = 4096;
+// The foreground writes this much gathered output itself: most of the ring,
+// since every write() costs the caller's side a wakeup, with room left for
+// a row of text.
+constexpr int ForegroundWriteBytes = 7168;
 // The foreground's own write of what the ring holds; when it was gathered
 // output, what follows gathers as in a stream. Returns the bytes left in the ring.
 int FlushFromForeground(PortBlock& block, bool gathering);
@@ -24,6 +26,6 @@ int FlushFromForeground(PortBlock& block, bool gathering);
 bool ReceiveFromForeground(PortBlock& block, bool lineHungUp);
 // Open, not suspended and not hung up: the line is the driver's to serve.
 bool LineServiceable(const PortBlock& block);
-// The foreground waits up to maxMilliseconds for the transmit ring to drain
-// some, or for the line to hang up.
-void WaitForTransmitRoom(int maxMilliseconds);
+// The foreground waits up to maxMilliseconds for room for length bytes in
+// the transmit ring, or for the line to hang up.
+void WaitForTransmitRoom(const PortBlock& block, int length, int maxMilliseconds);
