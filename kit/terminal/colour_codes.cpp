@@ -73,12 +73,6 @@ const std::string* KnownAnsiColor(int foreground, int background) {
     return &Known[foreground * 8 + background];
 }
 
-// AnsiColor into a string the caller keeps, so that its room is used again.
-void AssignAnsiColor(std::string& sequence, int foreground, int background) {
-    if (const std::string* known = KnownAnsiColor(foreground, background)) sequence = *known;
-    else sequence = AnsiColorSequence(foreground, background);
-}
-
 }  // namespace
 
 AtStretch ReadAtStretch(std::string_view text, size_t at) {
@@ -127,27 +121,37 @@ void ApplyColourCode(const AtStretch& code) {
 
 void SetColor(std::string& sequence, int foreground, int background) {
     if (foreground == -5) return;
-    AssignAnsiColor(sequence, foreground, background);
-    int blinkAmount = 0;
-    if (Session.BlinkFlag == 1) {
-        sequence += BlinkSequence;
-        blinkAmount = 16;
-    }
-    if (Session.ReverseFlag == 1) {
-        sequence += ReverseSequence;
-        SetLocalColor(0, foreground + blinkAmount);
+    sequence = ChooseColor(foreground, background);
+}
+
+std::string_view ChooseColor(int foreground, int background) {
+    if (foreground == -5) return {};
+    // A colour of the table with no attribute behind it goes out as the table
+    // holds it; any other sequence is built here.
+    static std::string built;
+    const std::string* known = KnownAnsiColor(foreground, background);
+    const bool blink = Session.BlinkFlag == 1, reverse = Session.ReverseFlag == 1;
+    std::string_view sequence;
+    if (known != nullptr && !blink && !reverse) {
+        sequence = *known;
     } else {
-        SetLocalColor(foreground + blinkAmount, background);
+        built = known != nullptr ? *known : AnsiColorSequence(foreground, background);
+        if (blink) built += BlinkSequence;
+        if (reverse) built += ReverseSequence;
+        sequence = built;
     }
-    if (Session.GraphicsMode == 0) sequence.clear();
+    const int blinkAmount = blink ? 16 : 0;
+    if (reverse) SetLocalColor(0, foreground + blinkAmount);
+    else SetLocalColor(foreground + blinkAmount, background);
+    if (Session.GraphicsMode == 0) sequence = {};
     Session.CurrentFg = static_cast<float>(foreground);
     Session.CurrentBg = static_cast<float>(background);
+    return sequence;
 }
 
 std::string AnsiColor(int foreground, int background) {
-    std::string sequence;
-    AssignAnsiColor(sequence, foreground, background);
-    return sequence;
+    const std::string* known = KnownAnsiColor(foreground, background);
+    return known != nullptr ? *known : AnsiColorSequence(foreground, background);
 }
 
 int AnsiColorNumber(int colour) {

@@ -3,6 +3,9 @@
 #include <string_view>
 
 void SetColor(std::string& sequence, int foreground, int background);
+// SetColor's work, the sequence given back as a view that holds until the
+// next call (empty for -5, which changes nothing).
+std::string_view ChooseColor(int foreground, int background);
 std::string AnsiColor(int foreground, int background);
 int AnsiColorNumber(int colour);
 std::string StripCodes(std::string_view text);

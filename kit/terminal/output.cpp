@@ -112,7 +112,9 @@ void RubOutBackTo(int first) {
     SendRemote(rubOut);
 }
 
-void PrintTextInSteps(const std::string& sequence, std::string_view text, int colour) {
+// The colour sequence is a view of ChooseColor's: it goes out before anything
+// here can choose a colour again.
+void PrintTextInSteps(std::string_view sequence, std::string_view text, int colour) {
     if (!sequence.empty()) SendRemote(sequence);
     // A time warning may print and ask, and so change the field text lives in.
     TextCopy shown;
@@ -132,8 +134,7 @@ void PrintTextInSteps(const std::string& sequence, std::string_view text, int co
 }  // namespace
 
 void PrintText(std::string_view text, int beep, int lineEnds, int colour) {
-    std::string sequence;
-    SetColor(sequence, colour, static_cast<int>(Session.CurrentBg));
+    const std::string_view sequence = ChooseColor(colour, static_cast<int>(Session.CurrentBg));
     if (!sequence.empty() && ColourJoinsText(text)) {
         TextCopy both(sequence);
         both.Append(text);
@@ -167,11 +168,8 @@ void PrintTexts(std::span<const ColouredText> texts, int lineEnds) {
     } else {
         ShowStatusLine();
         TextCopy remote;
-        std::string sequence;
         for (const ColouredText& each : texts) {
-            sequence.clear();
-            SetColor(sequence, each.colour, static_cast<int>(Session.CurrentBg));
-            remote.Append(sequence);
+            remote.Append(ChooseColor(each.colour, static_cast<int>(Session.CurrentBg)));
             remote.Append(each.text);
             if (!each.text.empty() && Session.LocalTextOff == 0) WriteLocal(each.text, 0);
         }
