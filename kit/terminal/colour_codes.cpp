@@ -49,6 +49,9 @@ void SendAttribute(const std::string& sequence) {
     if (Session.GraphicsMode != 0) SendRemote(sequence);
 }
 
+// The ANSI colours of the PC's eight.
+constexpr int AnsiNumbers[8] = {30, 34, 32, 36, 31, 35, 33, 37};
+
 // Bright foregrounds (above 7) are sent as the dark colour with bold.
 std::string AnsiColorSequence(int foreground, int background) {
     int bright = 0;
@@ -60,17 +63,29 @@ std::string AnsiColorSequence(int foreground, int background) {
            std::to_string(AnsiColorNumber(background) + 10) + "m";
 }
 
-// The sixteen foregrounds on the eight backgrounds, built once: a row of
-// listings changes colour several times. nullptr for any other pair.
-const std::string* KnownAnsiColor(int foreground, int background) {
-    static const std::array<std::string, 16 * 8> Known = [] {
-        std::array<std::string, 16 * 8> table;
-        for (int fg = 0; fg < 16; ++fg)
-            for (int bg = 0; bg < 8; ++bg) table[fg * 8 + bg] = AnsiColorSequence(fg, bg);
-        return table;
-    }();
-    if (foreground < 0 || foreground >= 16 || background < 0 || background >= 8) return nullptr;
-    return &Known[foreground * 8 + background];
+// The sixteen foregrounds on the eight backgrounds, worked out when
+// compiling: a row of listings changes colour several times.
+struct KnownSequence {
+    char bytes[10];
+};
+constexpr std::array<KnownSequence, 16 * 8> KnownSequences = [] {
+    const auto digit = [](int value) { return static_cast<char>('0' + value); };
+    std::array<KnownSequence, 16 * 8> table{};
+    for (int fg = 0; fg < 16; ++fg) {
+        for (int bg = 0; bg < 8; ++bg) {
+            const int foreground = AnsiNumbers[fg % 8], background = AnsiNumbers[bg] + 10;
+            table[fg * 8 + bg] = {{'\x1b', '[', digit(fg / 8), ';', digit(foreground / 10), digit(foreground % 10), ';',
+                                   digit(background / 10), digit(background % 10), 'm'}};
+        }
+    }
+    return table;
+}();
+
+// The table's sequence, or nothing for a pair outside it.
+std::string_view KnownAnsiColor(int foreground, int background) {
+    if (foreground < 0 || foreground >= 16 || background < 0 || background >= 8) return {};
+    const KnownSequence& known = KnownSequences[foreground * 8 + background];
+    return {known.bytes, sizeof known.bytes};
 }
 
 }  // namespace
@@ -129,13 +144,13 @@ std::string_view ChooseColor(int foreground, int background) {
     // A colour of the table with no attribute behind it goes out as the table
     // holds it; any other sequence is built here.
     static std::string built;
-    const std::string* known = KnownAnsiColor(foreground, background);
+    const std::string_view known = KnownAnsiColor(foreground, background);
     const bool blink = Session.BlinkFlag == 1, reverse = Session.ReverseFlag == 1;
     std::string_view sequence;
-    if (known != nullptr && !blink && !reverse) {
-        sequence = *known;
+    if (!known.empty() && !blink && !reverse) {
+        sequence = known;
     } else {
-        built = known != nullptr ? *known : AnsiColorSequence(foreground, background);
+        built = !known.empty() ? std::string(known) : AnsiColorSequence(foreground, background);
         if (blink) built += BlinkSequence;
         if (reverse) built += ReverseSequence;
         sequence = built;
@@ -150,14 +165,11 @@ std::string_view ChooseColor(int foreground, int background) {
 }
 
 std::string AnsiColor(int foreground, int background) {
-    const std::string* known = KnownAnsiColor(foreground, background);
-    return known != nullptr ? *known : AnsiColorSequence(foreground, background);
+    const std::string_view known = KnownAnsiColor(foreground, background);
+    return !known.empty() ? std::string(known) : AnsiColorSequence(foreground, background);
 }
 
-int AnsiColorNumber(int colour) {
-    static constexpr int Table[8] = {30, 34, 32, 36, 31, 35, 33, 37};
-    return colour >= 0 && colour <= 7 ? Table[colour] : colour;
-}
+int AnsiColorNumber(int colour) { return colour >= 0 && colour <= 7 ? AnsiNumbers[colour] : colour; }
 
 std::string StripCodes(std::string_view text) {
     // A macro action may change the field the text lives in: work on a copy.

@@ -26,6 +26,9 @@ constexpr int MainWindow = 1;
 
 bool Remote() { return Session.BaudRate != 1; }
 
+// The page is full: the next line end first asks the caller to go on.
+bool PageFull() { return Session.LineCount > PageLines; }
+
 int LocalCursorColumn() {
     int row = 1, column = 1;
     WindowGetCursor(Session.LocalWindow, row, column);
@@ -173,6 +176,15 @@ void PrintTexts(std::span<const ColouredText> texts, int lineEnds) {
             remote.Append(each.text);
             if (!each.text.empty() && Session.LocalTextOff == 0) WriteLocal(each.text, 0);
         }
+        // Line ends that no prompt would come before go with the row.
+        if (lineEnds > 0 && !PageFull()) {
+            for (int line = 0; line < lineEnds; ++line) {
+                WriteLocal("", 1);
+                remote.Append("\r\n");
+            }
+            Session.LineCount += static_cast<float>(lineEnds);
+            lineEnds = 0;
+        }
         SendRemote(remote.View());
         if (ModemStatus() == 0) CarrierLostExit();
     }
@@ -193,7 +205,7 @@ void OutputText(std::string_view text) {
 }
 
 void NewLines(int count) {
-    if (Session.LineCount > PageLines) {
+    if (PageFull()) {
         if (Session.PageMode == 1) MorePrompt();
         else if (Session.PageMode == 2) PressKeyPrompt();
         else Session.LineCount = 0;
