@@ -40,7 +40,8 @@ void ComUseLine(std::string_view lineSpec);
 
 // For the foreground's wait for a key, so that a key wakes it straight from
 // the line: the line of the port it last used while that line is served (-1
-// otherwise), which the foreground then reads itself; and the end of that
-// wait, taking what the line brought when it spoke.
+// otherwise), which the foreground then reads itself, once the output still
+// gathering has been written; and the end of that wait, taking what the line
+// brought when it spoke.
 int ComWatchLine();
 void ComEndWatch(bool lineSpoke, bool lineHungUp);
