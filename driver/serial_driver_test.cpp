@@ -475,6 +475,26 @@ TEST_P(ForegroundWatch, AKeyEndsTheWaitAndIsInTheRing) {
     EXPECT_EQ(Received(), "xyz");
 }
 
+TEST_P(ForegroundWatch, OutputStillGatheringGoesOutWhenTheWaitBegins) {
+    // A long text goes out at once, and what follows it gathers.
+    const std::string sent = std::string(ForegroundWriteBytes, 'x') + "prompt";
+    ASSERT_EQ(ComWrite(Port, std::string_view(sent).substr(0, ForegroundWriteBytes)), 0);
+    ASSERT_EQ(ComWrite(Port, "prompt"), 0);
+    Wait(0);
+    int16_t count = 0, pending = -1;
+    ComTxCounts(Port, count, pending);
+    EXPECT_EQ(pending, 0) << "the wait itself wrote the prompt";
+    std::string got;
+    char buffer[4096];
+    pollfd in{caller, POLLIN, 0};
+    while (got.size() < sent.size() && poll(&in, 1, 2000) > 0) {
+        const ssize_t n = read(caller, buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(got, sent);
+}
+
 TEST_P(ForegroundWatch, AHangUpEndsTheWaitAndTheCarrier) {
     std::thread hangUp([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "driver/comm_port.h"
 #include "kit/terminal/terminal_test_support.h"
@@ -241,6 +242,68 @@ TEST_F(Output, LongOutputReachesTheCallerWhole) {
     Session.LocalTextOff = 1;
     OutputText(text);
     EXPECT_EQ(caller.NewBytes(), text);
+}
+
+// What a row of output left: the caller's bytes, the local screen's top
+// rows with their colours, and the counts and checks it touched.
+struct RowOutcome {
+    std::string sent;
+    std::string screen;
+    float lineCount;
+    float lastWarning;
+    std::string timeCheck;
+    bool operator==(const RowOutcome&) const = default;
+};
+
+// A row printed one way or the other, from the same start: a remote caller
+// who answers a More prompt, the page and the clock as the case sets them.
+template <typename Print>
+RowOutcome PrintRow(float lineCount, float logoffMinute, const std::string& timeCheck, Print print) {
+    StartLocalSession();
+    Caller caller;
+    EXPECT_TRUE(caller.Opened());
+    caller.AnswerWhenShown("More [", "y");
+    Session.PageMode = 1;
+    Session.LineCount = lineCount;
+    Session.LogoffMinute = logoffMinute;
+    Session.TimeCheck = timeCheck;
+    print();
+    RowOutcome outcome{caller.NewBytes(), "", Session.LineCount, Session.LastWarning, Session.TimeCheck};
+    for (int row = 1; row <= 4; ++row)
+        for (int column = 1; column <= ScreenColumns; ++column) {
+            outcome.screen += CellAt(row, column).character;
+            outcome.screen += static_cast<char>(CellAt(row, column).attribute);
+        }
+    return outcome;
+}
+
+TEST_F(Output, ARowOfTextsPrintsAsItsTextsOneByOne) {
+    struct Case {
+        const char* name;
+        std::vector<ColouredText> row;
+        float lineCount, logoffMinute;
+        const char* timeCheck;
+        const char* shown;  // what the caller must see on the way
+    };
+    const float hourLeft = 13 * 60, fiveLeft = 12 * 60 + 5;
+    const std::vector<ColouredText> plain = {{"BOARD ONE ", 10}, {"555-0101 ", 15}, {"", 14}, {"mail", -5}};
+    const Case cases[] = {
+        {"plain texts", plain, 0, hourLeft, "Y", "BOARD ONE "},
+        {"a colour code", {{"one ", 10}, {"@X0Ctwo", 15}, {"three", 11}}, 0, hourLeft, "Y", "[1;31;40mtwo"},
+        {"one clock check skipped", plain, 0, fiveLeft, "N", "minutes remaining."},
+        {"a time warning due", plain, 0, fiveLeft, "Y", "minutes remaining."},
+        {"a full page", plain, 24, hourLeft, "Y", "More ["},
+    };
+    for (const Case& c : cases) {
+        const RowOutcome oneByOne = PrintRow(c.lineCount, c.logoffMinute, c.timeCheck, [&] {
+            for (size_t at = 0; at < c.row.size(); ++at)
+                PrintText(c.row[at].text, 0, at + 1 == c.row.size() ? 1 : 0, c.row[at].colour);
+        });
+        const RowOutcome asRow = PrintRow(c.lineCount, c.logoffMinute, c.timeCheck, [&] { PrintTexts(c.row, 1); });
+        EXPECT_NE(oneByOne.sent.find(c.shown), std::string::npos) << c.name << ": " << oneByOne.sent;
+        EXPECT_EQ(asRow.sent, oneByOne.sent) << c.name;
+        EXPECT_TRUE(asRow == oneByOne) << c.name;
+    }
 }
 
 void ShowLocalScreenAtExit() {
