@@ -1,9 +1,9 @@
+#include <cstring>
 #include <string>
 
 #include "door/door_operations.h"
 #include "door/door_state.h"
 #include "kit/terminal/output.h"
-#include "kit/terminal/text_copy.h"
 
 namespace {
 
@@ -34,12 +34,16 @@ void ShowListRow() {
                                        {ListingRecord::Comments, 11}};
     constexpr size_t Count = std::size(Fields);
     // Each field but the last with a blank behind it, copied from the record.
-    TextCopy texts[Count];
+    char copies[ListingRecord::Size + Count];
     ColouredText row[Count];
+    size_t used = 0;
     for (size_t at = 0; at < Count; ++at) {
-        texts[at].Append(RecordBuffer.Get(Fields[at].field));
-        if (at + 1 < Count) texts[at].Append(' ');
-        row[at] = {texts[at].View(), Fields[at].colour};
+        const std::string_view field = RecordBuffer.Get(Fields[at].field);
+        char* text = copies + used;
+        std::memcpy(text, field.data(), field.size());
+        used += field.size();
+        if (at + 1 < Count) copies[used++] = ' ';
+        row[at] = {std::string_view(text, static_cast<size_t>(copies + used - text)), Fields[at].colour};
     }
     PrintTexts(row, 1);
 }
