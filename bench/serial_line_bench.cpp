@@ -43,7 +43,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int16_t Port = 1;
 constexpr int Rows = 10000;
 constexpr int EchoRounds = 2000;
-constexpr int SearchRounds = 7;
+constexpr int SearchRounds = 15;
 constexpr int IdleSeconds = 5;
 
 // One piece of output: a whole text (colour sequence, line end) or plain
