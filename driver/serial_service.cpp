@@ -24,8 +24,8 @@ namespace {
 constexpr int64_t ModemReadNanos = 50'000'000;
 // While the door streams output, the thread lets it gather up to this long,
 // or up to GatherBytes (as much as the foreground writes itself), so that
-// single characters become large writes. A
-// write after a quiet spell (an echo) goes out at once.
+// single characters become large writes. A write after a quiet spell (an
+// echo) goes out at once.
 constexpr int64_t GatherNanos = 1'000'000;
 constexpr int GatherBytes = ForegroundWriteBytes;
 constexpr int DiscardSize = 1024;
