@@ -346,6 +346,10 @@ public:
         if (write(line_.caller, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) std::exit(1);
     }
     size_t Received() const { return received_.size(); }
+    // Drops what came so far, keeping the room: cat's reader keeps nothing,
+    // and a growing copy of every search would stall the caller's side.
+    void Forget() { received_.clear(); }
+    void Reserve(size_t bytes) { received_.reserve(bytes); }
     std::string Bytes(size_t from, size_t to) const { return received_.substr(from, to - from); }
     // The door's peak memory so far in KiB (its own: a fork's rusage would
     // count the bench's pages from before the exec).
@@ -422,7 +426,9 @@ void RunTheDoor(const char* tarvell, bool socket) {
     // The search several times over, against cat as often: the medians.
     std::vector<double> searches, cats, processor;
     size_t to = 0;
+    door.Reserve(4 << 20);
     for (int round = 0; round < SearchRounds; ++round) {
+        door.Forget();
         door.Type("1\r");
         if (door.WaitFor("=>", door.Received()) == std::string::npos) return;
         const size_t from = door.Received();
