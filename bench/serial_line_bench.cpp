@@ -243,27 +243,37 @@ std::string WriteTempFile(const std::string& bytes) {
     return file;
 }
 
+// The time from one key to its echo.
+double KeyToEchoMicros(int caller) {
+    char key = 'a', echo = 0;
+    const auto start = Clock::now();
+    if (write(caller, &key, 1) != 1) std::exit(1);
+    pollfd in{caller, POLLIN, 0};
+    while (poll(&in, 1, 5000) > 0 && read(caller, &echo, 1) != 1) {
+    }
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
 // Median of the key-to-echo times of EchoRounds keys, one at a time.
 double EchoMicros(int caller) {
     std::vector<double> times;
-    char key = 'a', echo = 0;
-    for (int round = 0; round < EchoRounds; ++round) {
-        const auto start = Clock::now();
-        if (write(caller, &key, 1) != 1) std::exit(1);
-        pollfd in{caller, POLLIN, 0};
-        while (poll(&in, 1, 5000) > 0 && read(caller, &echo, 1) != 1) {
-        }
-        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
+    for (int round = 0; round < EchoRounds; ++round) times.push_back(KeyToEchoMicros(caller));
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
 
-double CatEchoMicros(Line line) {
-    const pid_t cat = StartCat(line.door, line.door, nullptr);
-    const double micros = EchoMicros(line.caller);
+// cat echoing whatever comes on the line, until StopCat.
+pid_t StartEchoingCat(const Line& line) { return StartCat(line.door, line.door, nullptr); }
+
+void StopCat(pid_t cat) {
     kill(cat, SIGTERM);
     waitpid(cat, nullptr, 0);
+}
+
+double CatEchoMicros(Line line) {
+    const pid_t cat = StartEchoingCat(line);
+    const double micros = EchoMicros(line.caller);
+    StopCat(cat);
     return micros;
 }
 
@@ -453,20 +463,24 @@ void RunTheDoor(const char* tarvell, bool socket) {
     std::printf("%-28s door %10.3f s  of processor time in the search, all threads\n",
                 (std::string(name) + " tarvell processor").c_str(), Median(processor));
 
-    std::vector<double> times;
+    // Each key to the door is followed by one to cat, so that both meet the
+    // machine in the same state.
+    std::vector<double> times, catTimes;
+    const pid_t cat = StartEchoingCat(echoLine);
     for (int round = 0; round < 200; ++round) {
         size_t from = door.Received();
         const auto typed = Clock::now();
         door.Type("7");
-        if (door.WaitFor("7", from) == std::string::npos) return;
+        if (door.WaitFor("7", from) == std::string::npos) break;
         times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - typed).count());
         from = door.Received();
         door.Type("\b");
-        if (door.WaitFor("\b \b", from) == std::string::npos) return;
+        if (door.WaitFor("\b \b", from) == std::string::npos) break;
+        catTimes.push_back(KeyToEchoMicros(echoLine.caller));
     }
-    std::sort(times.begin(), times.end());
-    const double catEcho = CatEchoMicros(echoLine);
-    Report((std::string(name) + " tarvell key to echo").c_str(), times[times.size() / 2], catEcho, "us", 1.2);
+    StopCat(cat);
+    if (times.size() < 200) return;
+    Report((std::string(name) + " tarvell key to echo").c_str(), Median(times), Median(catTimes), "us", 1.2);
     // Asleep at the menu, with the caller's line open.
     const double idleBefore = Total(door.ThreadSeconds());
     const auto idleStart = Clock::now();
