@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <thread>
 #include <vector>
 
 #include "door/listing_test_support.h"
@@ -278,33 +281,50 @@ TEST(ListingFileTest, AWalkSeesWhatTheSameHandleWroteMeanwhile) {
     }
 }
 
-TEST(ListingFileTest, AWalkMovesToTheReplacingFileAtItsNextBlock) {
-    ScratchDir dir;
-    const std::string path = dir.File(ListingFileName);
-    ListingFile walking;
-    ASSERT_TRUE(walking.Open(path).Ok());
-    FillRows(walking, 200);
-    EXPECT_EQ(NameAt(walking, 1), "Row 1");
-
-    // Another node deletes "Row 2" while this one lists.
+// Another node deletes "Row 2" while this one lists from a block it read.
+void RemoveRow2ElsewhereFrom(const std::string& path) {
     ASSERT_EQ(WaitFor(Spawn([&] {
                   ListingFile other;
                   ListingRemoval removal;
                   return other.Open(path).Ok() && other.RemoveByName("Row 2", removal).Ok() && removal.Removed == 1;
               })),
               0);
+}
+
+TEST(ListingFileTest, AWalkMovesToTheReplacingFileAtItsNextBlock) {
+    ScratchDir dir;
+    const std::string path = dir.File(ListingFileName);
+    ListingFile walking;
+    ASSERT_TRUE(walking.Open(path).Ok());
+    constexpr int32_t Rows = 1100;
+    FillRows(walking, Rows);
+    EXPECT_EQ(NameAt(walking, 1), "Row 1");
+    RemoveRow2ElsewhereFrom(path);
     // Whatever the walk still shows from the block it had, it reads the new
     // file's records from the next block on: record n there is the old n + 1.
     std::string name;
     int32_t n = 2;
-    for (; n <= 150; ++n) {
+    for (; n < Rows; ++n) {
         name = NameAt(walking, n);
         if (name == "Row " + std::to_string(n + 1)) break;
         ASSERT_EQ(name, "Row " + std::to_string(n)) << "record " << n;
     }
-    EXPECT_LE(n, 65) << "the replacement went unnoticed past one block";
-    for (; n <= 199; ++n) ASSERT_EQ(NameAt(walking, n), "Row " + std::to_string(n + 1));
-    EXPECT_EQ(NameAt(walking, 200), "(none)");
+    EXPECT_LE(n, 513) << "the replacement went unnoticed past one block";
+    for (; n < Rows; ++n) ASSERT_EQ(NameAt(walking, n), "Row " + std::to_string(n + 1));
+    EXPECT_EQ(NameAt(walking, Rows), "(none)");
+}
+
+TEST(ListingFileTest, AWalkThatWaitedReadsTheReplacingFileAtOnce) {
+    ScratchDir dir;
+    const std::string path = dir.File(ListingFileName);
+    ListingFile walking;
+    ASSERT_TRUE(walking.Open(path).Ok());
+    FillRows(walking, 20);
+    EXPECT_EQ(NameAt(walking, 1), "Row 1");
+    RemoveRow2ElsewhereFrom(path);
+    // The caller reads a page: the block read at record 1 is too old by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(NameAt(walking, 2), "Row 3");
 }
 
 TEST(ListingFileTest, RewriteRefusesAChangeMadeByAnotherNodeDuringAWalk) {
