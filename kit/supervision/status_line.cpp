@@ -24,27 +24,11 @@ constexpr int Black = 0, Blue = 1, Red = 4, White = 7, Yellow = 14, BlinkingWhit
 constexpr int StatusWindow = 2;
 
 // A number as the status line shows it: a leading blank unless negative.
-// The line is shown before every text, so the last value's form is kept.
-class DecimalText {
-public:
-    const std::string& Of(float value) {
-        const uint32_t bits = std::bit_cast<uint32_t>(value);
-        if (!known_ || bits != bits_) {
-            text_ = NumberForm(value);
-            if (!text_.empty() && text_.back() == ' ') text_.pop_back();
-            bits_ = bits;
-            known_ = true;
-        }
-        return text_;
-    }
-
-private:
-    bool known_ = false;
-    uint32_t bits_ = 0;
-    std::string text_;
-};
-
-DecimalText nodeDecimal, minutesDecimal;
+std::string Decimal(float value) {
+    std::string text = NumberForm(value);
+    if (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
 
 constexpr char Blanks[] = "                                                ";  // 48
 
@@ -129,9 +113,8 @@ private:
     bool plain_ = true;
 };
 
-std::string_view NodeText() {
-    static std::string node;
-    node = TrimBoth(nodeDecimal.Of(Session.NodeNumber));
+std::string NodeText() {
+    std::string node = TrimBoth(Decimal(Session.NodeNumber));
     if (node.size() == 1) node += ' ';
     return node;
 }
@@ -150,7 +133,7 @@ void FirstLine(Drawing& drawing, int row) {
     drawing.Tab(46);
     drawing.Text(TerminalType());
     drawing.Tab(62);
-    drawing.Text("Timeleft : ", minutesDecimal.Of(Session.MinutesLeftNow));
+    drawing.Text("Timeleft : ", Decimal(Session.MinutesLeftNow));
     drawing.Tab(80);
 }
 
@@ -198,10 +181,7 @@ struct TextFields {
     }
     static bool Same(const std::array<std::string, Count>& texts) {
         size_t at = 0;
-        return (SameText(texts[at++], Session.*Fields) && ...);
-    }
-    static bool SameText(const std::string& a, const std::string& b) {
-        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+        return ((texts[at++] == Session.*Fields) && ...);
     }
 };
 using ShownTexts = TextFields<&SessionState::UserName, &SessionState::ProgramName, &SessionState::ProgramVersion,
