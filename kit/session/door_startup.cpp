@@ -112,7 +112,6 @@ std::string AllKeys() {
     return keys;
 }
 
-
 void LogInOrReadDropFile(const StartupOptions& options) {
     const std::string& kind = Session.DropKind;
     if (kind == "LOCAL") LocalLogin();
