@@ -281,6 +281,13 @@ TEST(ListingFileTest, AWalkSeesWhatTheSameHandleWroteMeanwhile) {
     }
 }
 
+// A walk through rows records of a new list file that has read the first.
+void StartWalk(ListingFile& walking, const std::string& path, int32_t rows) {
+    ASSERT_TRUE(walking.Open(path).Ok());
+    FillRows(walking, rows);
+    EXPECT_EQ(NameAt(walking, 1), "Row 1");
+}
+
 // Another node deletes "Row 2" while this one lists from a block it read.
 void RemoveRow2ElsewhereFrom(const std::string& path) {
     ASSERT_EQ(WaitFor(Spawn([&] {
@@ -295,10 +302,8 @@ TEST(ListingFileTest, AWalkMovesToTheReplacingFileAtItsNextBlock) {
     ScratchDir dir;
     const std::string path = dir.File(ListingFileName);
     ListingFile walking;
-    ASSERT_TRUE(walking.Open(path).Ok());
     constexpr int32_t Rows = 1100;
-    FillRows(walking, Rows);
-    EXPECT_EQ(NameAt(walking, 1), "Row 1");
+    ASSERT_NO_FATAL_FAILURE(StartWalk(walking, path, Rows));
     RemoveRow2ElsewhereFrom(path);
     // Whatever the walk still shows from the block it had, it reads the new
     // file's records from the next block on: record n there is the old n + 1.
@@ -318,9 +323,7 @@ TEST(ListingFileTest, AWalkThatWaitedReadsTheReplacingFileAtOnce) {
     ScratchDir dir;
     const std::string path = dir.File(ListingFileName);
     ListingFile walking;
-    ASSERT_TRUE(walking.Open(path).Ok());
-    FillRows(walking, 20);
-    EXPECT_EQ(NameAt(walking, 1), "Row 1");
+    ASSERT_NO_FATAL_FAILURE(StartWalk(walking, path, 20));
     RemoveRow2ElsewhereFrom(path);
     // The caller reads a page: the block read at record 1 is too old by now.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
