@@ -59,6 +59,14 @@ void WriteByte(ConsoleWindow& window, uint8_t byte) {
     }
 }
 
+void WriteText(ConsoleWindow& window, std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    for (size_t at = 0; at < text.size();) {
+        at += StorePlainRun(window, bytes + at, text.size() - at);
+        if (at < text.size()) WriteByte(window, bytes[at++]);
+    }
+}
+
 // The operation's effect is on the screen now: the terminal may paint it.
 int16_t Shown(const ConsoleWindow& window) {
     PlaceHardwareCursor(window);
@@ -111,12 +119,22 @@ int16_t WindowWrite(int number, std::string_view text) {
     if (window == nullptr) return refusal;
     if (text.empty()) return Success;
     ++window->changes;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    for (size_t at = 0; at < text.size();) {
-        at += StorePlainRun(*window, bytes + at, text.size() - at);
-        if (at < text.size()) WriteByte(*window, bytes[at++]);
-    }
+    WriteText(*window, text);
     return Shown(*window);
+}
+
+int16_t WindowWriteRuns(int number, std::span<const AttributedText> runs) {
+    int16_t refusal = Success;
+    ConsoleWindow* window = DefinedWindow(number, refusal);
+    if (window == nullptr) return refusal;
+    ++window->changes;
+    bool written = false;
+    for (const AttributedText& run : runs) {
+        if (run.attribute >= 0) window->attribute = static_cast<uint8_t>(run.attribute & 0xFF);
+        WriteText(*window, run.text);
+        written |= !run.text.empty();
+    }
+    return written ? Shown(*window) : Success;
 }
 
 int16_t WindowLocate(int number, int row, int column) {
@@ -168,6 +186,7 @@ bool WindowReachesRows(int number, int firstRow) {
 }
 
 int ColorAttribute(int foreground, int background) {
+    // Foregrounds 16-31 blink: on the PC screen that is the attribute's top bit.
     if (foreground > 15) {
         foreground -= 16;
         background += 8;

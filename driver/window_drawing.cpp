@@ -1,7 +1,7 @@
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
+#include "driver/cell_runs.h"
 #include "driver/console_window.h"
 #include "driver/video_memory.h"
 
@@ -11,34 +11,6 @@ constexpr int ScreenColumnsMax = 80;
 
 uint8_t* Cell(const ConsoleWindow& window, int row, int column) {
     return VideoPage(window.page) + 2 * (row * window.columns + column);
-}
-
-// One in the low byte of each of four cells.
-constexpr uint64_t CellLanes = 0x0001000100010001;
-
-// Four characters, in memory order, as the character bytes of four cells.
-uint64_t SpreadToCells(uint32_t four) {
-    static_assert(std::endian::native == std::endian::little, "cells are laid out for a little-endian machine");
-    uint64_t cells = four;
-    cells = (cells | cells << 16) & 0x0000FFFF0000FFFF;
-    return (cells | cells << 8) & 0x00FF00FF00FF00FF;
-}
-
-// How many leading bytes are no control character (the escape is one),
-// looked at eight at a time.
-size_t PlainLength(const uint8_t* bytes, size_t count) {
-    constexpr uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
-    size_t length = 0;
-    for (; length + 8 <= count; length += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + length, 8);
-        // The first byte below the blank sets its high bit here (later ones
-        // may too); bytes of 128 and up never do.
-        const uint64_t low = (word - Ones * ' ') & ~word & Highs;
-        if (low != 0) return length + static_cast<size_t>(std::countr_zero(low) / 8);
-    }
-    while (length < count && bytes[length] >= ' ') ++length;
-    return length;
 }
 
 void ScrollUp(ConsoleWindow& window) {
@@ -85,11 +57,7 @@ bool WrapWord(ConsoleWindow& window) {
 }  // namespace
 
 void BlankCells(ConsoleWindow& window, int row, int fromColumn, int toColumn) {
-    uint8_t* cell = Cell(window, row, fromColumn);
-    int count = toColumn - fromColumn + 1;
-    const uint64_t fourBlanks = (' ' | uint64_t{window.attribute} << 8) * CellLanes;
-    for (; count >= 4; count -= 4, cell += 8) std::memcpy(cell, &fourBlanks, 8);
-    for (; count > 0; --count, cell += 2) std::memcpy(cell, &fourBlanks, 2);
+    FillCells(Cell(window, row, fromColumn), static_cast<size_t>(toColumn - fromColumn + 1), ' ', window.attribute);
 }
 
 void LineFeed(ConsoleWindow& window) {
@@ -124,19 +92,7 @@ size_t StorePlainRun(ConsoleWindow& window, const uint8_t* bytes, size_t count) 
     const size_t room = window.cursorColumn < window.right ? static_cast<size_t>(window.right - window.cursorColumn) : 0;
     const size_t limit = std::min(count, room);
     const size_t taken = PlainLength(bytes, limit);
-    uint8_t* cell = Cell(window, window.cursorRow, window.cursorColumn);
-    const uint64_t attributes = uint64_t{window.attribute} * (CellLanes << 8);
-    size_t i = 0;
-    for (; i + 4 <= taken; i += 4, cell += 8) {
-        uint32_t four;
-        std::memcpy(&four, bytes + i, 4);
-        const uint64_t cells = SpreadToCells(four) | attributes;
-        std::memcpy(cell, &cells, 8);
-    }
-    for (; i < taken; ++i, cell += 2) {
-        cell[0] = bytes[i];
-        cell[1] = window.attribute;
-    }
+    StoreCells(Cell(window, window.cursorRow, window.cursorColumn), bytes, taken, window.attribute);
     window.cursorColumn += static_cast<int>(taken);
     return taken;
 }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "driver/comm_port.h"
+#include "driver/console.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/macros.h"
 #include "kit/terminal/output.h"
@@ -81,6 +82,16 @@ constexpr std::array<KnownSequence, 16 * 8> KnownSequences = [] {
     return table;
 }();
 
+// The sequence PickColor builds; it holds until the next one is built.
+std::string builtSequence;
+
+std::string_view BuiltSequence(std::string_view known, int foreground, int background, bool blink, bool reverse) {
+    builtSequence = !known.empty() ? std::string(known) : AnsiColorSequence(foreground, background);
+    if (blink) builtSequence += BlinkSequence;
+    if (reverse) builtSequence += ReverseSequence;
+    return builtSequence;
+}
+
 // The table's sequence, or nothing for a pair outside it.
 std::string_view KnownAnsiColor(int foreground, int background) {
     if (foreground < 0 || foreground >= 16 || background < 0 || background >= 8) return {};
@@ -139,29 +150,27 @@ void SetColor(std::string& sequence, int foreground, int background) {
     sequence = ChooseColor(foreground, background);
 }
 
-std::string_view ChooseColor(int foreground, int background) {
+ColourChoice PickColor(int foreground, int background) {
     if (foreground == -5) return {};
     // A colour of the table with no attribute behind it goes out as the table
-    // holds it; any other sequence is built here.
-    static std::string built;
+    // holds it; any other sequence is built.
     const std::string_view known = KnownAnsiColor(foreground, background);
     const bool blink = Session.BlinkFlag == 1, reverse = Session.ReverseFlag == 1;
-    std::string_view sequence;
-    if (!known.empty() && !blink && !reverse) {
-        sequence = known;
-    } else {
-        built = !known.empty() ? std::string(known) : AnsiColorSequence(foreground, background);
-        if (blink) built += BlinkSequence;
-        if (reverse) built += ReverseSequence;
-        sequence = built;
-    }
+    ColourChoice choice;
+    choice.sequence = !known.empty() && !blink && !reverse ? known : BuiltSequence(known, foreground, background, blink, reverse);
     const int blinkAmount = blink ? 16 : 0;
-    if (reverse) SetLocalColor(0, foreground + blinkAmount);
-    else SetLocalColor(foreground + blinkAmount, background);
-    if (Session.GraphicsMode == 0) sequence = {};
+    choice.localAttribute = reverse ? ColorAttribute(0, foreground + blinkAmount) & 0xFF
+                                    : ColorAttribute(foreground + blinkAmount, background) & 0xFF;
+    if (Session.GraphicsMode == 0) choice.sequence = {};
     Session.CurrentFg = static_cast<float>(foreground);
     Session.CurrentBg = static_cast<float>(background);
-    return sequence;
+    return choice;
+}
+
+std::string_view ChooseColor(int foreground, int background) {
+    const ColourChoice choice = PickColor(foreground, background);
+    if (choice.localAttribute >= 0) WindowSetAttribute(Session.LocalWindow, choice.localAttribute);
+    return choice.sequence;
 }
 
 std::string AnsiColor(int foreground, int background) {

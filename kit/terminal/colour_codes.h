@@ -6,6 +6,14 @@ void SetColor(std::string& sequence, int foreground, int background);
 // SetColor's work, the sequence given back as a view that holds until the
 // next call (empty for -5, which changes nothing).
 std::string_view ChooseColor(int foreground, int background);
+// ChooseColor's choice without setting the local colour: the caller's
+// sequence (a view as ChooseColor's) and the local screen's attribute, -1
+// for -5, which keeps it.
+struct ColourChoice {
+    std::string_view sequence;
+    int localAttribute = -1;
+};
+ColourChoice PickColor(int foreground, int background);
 std::string AnsiColor(int foreground, int background);
 int AnsiColorNumber(int colour);
 std::string StripCodes(std::string_view text);

@@ -153,11 +153,14 @@ void PrintText(std::string_view text, int beep, int lineEnds, int colour) {
 
 namespace {
 
+// A row's texts and its line ends are one console call.
+constexpr size_t MostRowTexts = 15;
+
 // Whether every text of a row would go out as ColourJoinsText allows, with
 // nothing printed between them. Only the first of the row's time checks may
 // be skipped ("N"); the ones after it would be real.
 bool RowJoins(std::span<const ColouredText> texts) {
-    if (Session.TimeCheck == "N") return false;
+    if (texts.size() > MostRowTexts || Session.TimeCheck == "N") return false;
     for (const ColouredText& each : texts)
         if (each.text.find('@') != std::string_view::npos) return false;
     return ColourJoinsText({});
@@ -171,20 +174,27 @@ void PrintTexts(std::span<const ColouredText> texts, int lineEnds) {
     } else {
         ShowStatusLine();
         TextCopy remote;
+        AttributedText local[MostRowTexts + 1];
+        size_t runs = 0;
         for (const ColouredText& each : texts) {
-            remote.Append(ChooseColor(each.colour, static_cast<int>(Session.CurrentBg)));
+            const ColourChoice choice = PickColor(each.colour, static_cast<int>(Session.CurrentBg));
+            remote.Append(choice.sequence);
             remote.Append(each.text);
-            if (!each.text.empty() && Session.LocalTextOff == 0) WriteLocal(each.text, 0);
+            // With the local text off the local colour still changes.
+            local[runs++] = {Session.LocalTextOff == 0 ? each.text : std::string_view(), choice.localAttribute};
         }
         // Line ends that no prompt would come before go with the row.
+        TextCopy localEnds;
         if (lineEnds > 0 && !PageFull()) {
             for (int line = 0; line < lineEnds; ++line) {
-                WriteLocal("", 1);
+                localEnds.Append("\r\n");
                 remote.Append("\r\n");
             }
             Session.LineCount += static_cast<float>(lineEnds);
             lineEnds = 0;
         }
+        local[runs++] = {localEnds.View(), -1};
+        WindowWriteRuns(Session.LocalWindow, std::span(local, runs));
         SendRemote(remote.View());
         if (ModemStatus() == 0) CarrierLostExit();
     }

@@ -21,12 +21,7 @@ void WriteLocal(std::string_view text, int lineEnd) {
 void LocateLocal(int row, int column) { WindowLocate(Session.LocalWindow, row, column); }
 
 void SetLocalColor(int foreground, int background) {
-    // Foregrounds 16-31 blink: on the PC screen that is the attribute's top bit.
-    if (foreground > 15) {
-        foreground -= 16;
-        background += 8;
-    }
-    WindowSetAttribute(Session.LocalWindow, (background * 16 + foreground) & 0xFF);
+    WindowSetAttribute(Session.LocalWindow, ColorAttribute(foreground, background) & 0xFF);
 }
 
 void TabLocal(int column) {

@@ -256,9 +256,10 @@ struct RowOutcome {
 };
 
 // A row printed one way or the other, from the same start: a remote caller
-// who answers a More prompt, the page and the clock as the case sets them.
+// who answers a More prompt, the page, the clock and the local text as the
+// case sets them. A mark written locally after it shows the colour it left.
 template <typename Print>
-RowOutcome PrintRow(float lineCount, float logoffMinute, const std::string& timeCheck, Print print) {
+RowOutcome PrintRow(float lineCount, float logoffMinute, const std::string& timeCheck, int localTextOff, Print print) {
     StartLocalSession();
     Caller caller;
     EXPECT_TRUE(caller.Opened());
@@ -267,7 +268,9 @@ RowOutcome PrintRow(float lineCount, float logoffMinute, const std::string& time
     Session.LineCount = lineCount;
     Session.LogoffMinute = logoffMinute;
     Session.TimeCheck = timeCheck;
+    Session.LocalTextOff = static_cast<float>(localTextOff);
     print();
+    WriteLocal("#", 0);
     RowOutcome outcome{caller.NewBytes(), "", Session.LineCount, Session.LastWarning, Session.TimeCheck};
     for (int row = 1; row <= 4; ++row)
         for (int column = 1; column <= ScreenColumns; ++column) {
@@ -283,23 +286,26 @@ TEST_F(Output, ARowOfTextsPrintsAsItsTextsOneByOne) {
         std::vector<ColouredText> row;
         float lineCount, logoffMinute;
         const char* timeCheck;
+        int localTextOff;
         const char* shown;  // what the caller must see on the way
     };
     const float hourLeft = 13 * 60, fiveLeft = 12 * 60 + 5;
     const std::vector<ColouredText> plain = {{"BOARD ONE ", 10}, {"555-0101 ", 15}, {"", 14}, {"mail", -5}};
     const Case cases[] = {
-        {"plain texts", plain, 0, hourLeft, "Y", "BOARD ONE "},
-        {"a colour code", {{"one ", 10}, {"@X0Ctwo", 15}, {"three", 11}}, 0, hourLeft, "Y", "[1;31;40mtwo"},
-        {"one clock check skipped", plain, 0, fiveLeft, "N", "minutes remaining."},
-        {"a time warning due", plain, 0, fiveLeft, "Y", "minutes remaining."},
-        {"a full page", plain, 24, hourLeft, "Y", "More ["},
+        {"plain texts", plain, 0, hourLeft, "Y", 0, "BOARD ONE "},
+        {"a colour code", {{"one ", 10}, {"@X0Ctwo", 15}, {"three", 11}}, 0, hourLeft, "Y", 0, "[1;31;40mtwo"},
+        {"one clock check skipped", plain, 0, fiveLeft, "N", 0, "minutes remaining."},
+        {"a time warning due", plain, 0, fiveLeft, "Y", 0, "minutes remaining."},
+        {"a full page", plain, 24, hourLeft, "Y", 0, "More ["},
+        {"the local text off", {{"BOARD ONE ", 10}, {"555-0101", 13}}, 0, hourLeft, "Y", 1, "555-0101"},
     };
     for (const Case& c : cases) {
-        const RowOutcome oneByOne = PrintRow(c.lineCount, c.logoffMinute, c.timeCheck, [&] {
+        const RowOutcome oneByOne = PrintRow(c.lineCount, c.logoffMinute, c.timeCheck, c.localTextOff, [&] {
             for (size_t at = 0; at < c.row.size(); ++at)
                 PrintText(c.row[at].text, 0, at + 1 == c.row.size() ? 1 : 0, c.row[at].colour);
         });
-        const RowOutcome asRow = PrintRow(c.lineCount, c.logoffMinute, c.timeCheck, [&] { PrintTexts(c.row, 1); });
+        const RowOutcome asRow =
+            PrintRow(c.lineCount, c.logoffMinute, c.timeCheck, c.localTextOff, [&] { PrintTexts(c.row, 1); });
         EXPECT_NE(oneByOne.sent.find(c.shown), std::string::npos) << c.name << ": " << oneByOne.sent;
         EXPECT_EQ(asRow.sent, oneByOne.sent) << c.name;
         EXPECT_TRUE(asRow == oneByOne) << c.name;

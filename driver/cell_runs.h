@@ -1,0 +1,121 @@
+#pragma once
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Runs of PC text cells (a character byte, then an attribute byte) in video
+// memory: the hot path of everything the console writes. A run is handled a
+// block at a time, and its last block overlaps the one before it rather than
+// ending in single bytes: the overlap is looked at or stored twice, alike.
+
+static_assert(std::endian::native == std::endian::little, "cells are laid out for a little-endian machine");
+
+namespace cell_runs {
+
+// One in the low byte of each of four cells.
+constexpr uint64_t CellLanes = 0x0001000100010001;
+
+// Eight bytes: the first byte below the blank sets its high bit (later ones
+// may too); bytes of 128 and up never do.
+inline uint64_t ControlHighBits(const uint8_t* bytes) {
+    constexpr uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
+    uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    return (word - Ones * ' ') & ~word & Highs;
+}
+
+// The first control character among the eight at `at`, or `none`.
+inline size_t FirstControlInEight(const uint8_t* bytes, size_t at, size_t none) {
+    const uint64_t control = ControlHighBits(bytes + at);
+    return control != 0 ? at + static_cast<size_t>(std::countr_zero(control) / 8) : none;
+}
+
+// Four characters as four cells with the attribute lanes.
+inline void StoreFour(uint8_t* cells, const uint8_t* characters, uint64_t attributeLanes) {
+    uint32_t four;
+    std::memcpy(&four, characters, 4);
+    uint64_t spread = four;
+    spread = (spread | spread << 16) & 0x0000FFFF0000FFFF;
+    spread = (spread | spread << 8) & 0x00FF00FF00FF00FF;
+    const uint64_t stored = spread | attributeLanes;
+    std::memcpy(cells, &stored, 8);
+}
+
+#if defined(__SSE2__)
+inline size_t FirstControlInSixteen(const uint8_t* bytes, size_t at, size_t none) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    const __m128i plain = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(' ')), v);
+    const unsigned control = ~static_cast<unsigned>(_mm_movemask_epi8(plain)) & 0xFFFF;
+    return control != 0 ? at + static_cast<size_t>(std::countr_zero(control)) : none;
+}
+
+inline void StoreEight(uint8_t* cells, const uint8_t* characters, __m128i attributes) {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(characters));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells), _mm_unpacklo_epi8(v, attributes));
+}
+#endif
+
+}  // namespace cell_runs
+
+// How many leading bytes are no control character (the escape is one).
+inline size_t PlainLength(const uint8_t* bytes, size_t count) {
+    using namespace cell_runs;
+    if (count < 8) {
+        size_t length = 0;
+        while (length < count && bytes[length] >= ' ') ++length;
+        return length;
+    }
+    size_t at = 0;
+#if defined(__SSE2__)
+    for (; at + 16 <= count; at += 16)
+        if (const size_t found = FirstControlInSixteen(bytes, at, count); found != count) return found;
+#endif
+    for (; at + 8 <= count; at += 8)
+        if (const size_t found = FirstControlInEight(bytes, at, count); found != count) return found;
+    // The bytes before `at` are plain, so a control character found in the
+    // overlapping last eight lies at or after it.
+    return at == count ? count : FirstControlInEight(bytes, count - 8, count);
+}
+
+// Stores count characters, each with the attribute, into consecutive cells.
+inline void StoreCells(uint8_t* cells, const uint8_t* characters, size_t count, uint8_t attribute) {
+    using namespace cell_runs;
+    if (count < 4) {
+        for (size_t i = 0; i < count; ++i) {
+            cells[2 * i] = characters[i];
+            cells[2 * i + 1] = attribute;
+        }
+        return;
+    }
+#if defined(__SSE2__)
+    if (count >= 8) {
+        const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
+        size_t i = 0;
+        for (; i + 8 <= count; i += 8) StoreEight(cells + 2 * i, characters + i, attributes);
+        if (i < count) StoreEight(cells + 2 * (count - 8), characters + count - 8, attributes);
+        return;
+    }
+#endif
+    const uint64_t attributeLanes = uint64_t{attribute} * (CellLanes << 8);
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) StoreFour(cells + 2 * i, characters + i, attributeLanes);
+    if (i < count) StoreFour(cells + 2 * (count - 4), characters + count - 4, attributeLanes);
+}
+
+// Fills count consecutive cells with one character in one attribute.
+inline void FillCells(uint8_t* cells, size_t count, uint8_t character, uint8_t attribute) {
+    using namespace cell_runs;
+    const uint64_t four = (character | uint64_t{attribute} << 8) * CellLanes;
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i eight = _mm_set1_epi64x(static_cast<long long>(four));
+    for (; i + 8 <= count; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + 2 * i), eight);
+#endif
+    for (; i + 4 <= count; i += 4) std::memcpy(cells + 2 * i, &four, 8);
+    for (; i < count; ++i) std::memcpy(cells + 2 * i, &four, 2);
+}
