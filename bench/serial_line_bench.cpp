@@ -460,9 +460,9 @@ void RunTheDoor(const char* tarvell, bool socket) {
         door.Type("\r");
         if (door.WaitFor("Select =>", to) == std::string::npos) return;
     }
-    Report((std::string(name) + " tarvell search").c_str(), Median(searches), Median(cats), "s ", 1.5);
-    std::printf("%-28s door %10.3f s  of processor time in the search, all threads\n",
-                (std::string(name) + " tarvell processor").c_str(), Median(processor));
+    Report((std::string(name) + " tarvell search").c_str(), 1e3 * Median(searches), 1e3 * Median(cats), "ms", 1.5);
+    std::printf("%-28s door %10.3f ms of processor time in the search, all threads\n",
+                (std::string(name) + " tarvell processor").c_str(), 1e3 * Median(processor));
 
     // Each key to the door is followed by one to cat, so that both meet the
     // machine in the same state.
@@ -512,7 +512,7 @@ int main(int argc, char** argv) {
         double bytesPerWrite = 0;
         const double cat = CatStreamSeconds(a, file.c_str(), stream.size());
         const double door = DoorStreamSeconds(b, pieces, stream.size(), bytesPerWrite);
-        Report((std::string(name) + " driver search result").c_str(), door, cat, "s ", 1.5);
+        Report((std::string(name) + " driver search result").c_str(), 1e3 * door, 1e3 * cat, "ms", 1.5);
         std::printf("%-28s door %10.0f bytes per write() call\n", (std::string(name) + " driver batching").c_str(),
                     bytesPerWrite);
         std::string kitStream;
@@ -520,7 +520,7 @@ int main(int argc, char** argv) {
         const std::string kitFile = WriteTempFile(kitStream);
         const double kitCat = CatStreamSeconds(f, kitFile.c_str(), kitStream.size());
         unlink(kitFile.c_str());
-        Report((std::string(name) + " PrintText result").c_str(), kit, kitCat, "s ", 1.5);
+        Report((std::string(name) + " PrintText result").c_str(), 1e3 * kit, 1e3 * kitCat, "ms", 1.5);
         std::printf("%-28s door %10.0f bytes per write() call (%zu bytes)\n",
                     (std::string(name) + " PrintText batching").c_str(), bytesPerWrite, kitStream.size());
         const double catEcho = CatEchoMicros(c);

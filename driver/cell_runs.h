@@ -20,18 +20,20 @@ namespace cell_runs {
 // One in the low byte of each of four cells.
 constexpr uint64_t CellLanes = 0x0001000100010001;
 
-// Eight bytes: the first byte below the blank sets its high bit (later ones
-// may too); bytes of 128 and up never do.
-inline uint64_t ControlHighBits(const uint8_t* bytes) {
-    constexpr uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
-    uint64_t word;
-    std::memcpy(&word, bytes, 8);
+// A word of bytes: the first byte below the blank sets its high bit (later
+// ones may too); bytes of 128 and up never do.
+template <typename Word>
+Word ControlHighBits(const uint8_t* bytes) {
+    constexpr Word Ones = static_cast<Word>(0x0101010101010101), Highs = static_cast<Word>(0x8080808080808080);
+    Word word;
+    std::memcpy(&word, bytes, sizeof word);
     return (word - Ones * ' ') & ~word & Highs;
 }
 
-// The first control character among the eight at `at`, or `none`.
-inline size_t FirstControlInEight(const uint8_t* bytes, size_t at, size_t none) {
-    const uint64_t control = ControlHighBits(bytes + at);
+// The first control character in the word of bytes at `at`, or `none`.
+template <typename Word>
+size_t FirstControlIn(const uint8_t* bytes, size_t at, size_t none) {
+    const Word control = ControlHighBits<Word>(bytes + at);
     return control != 0 ? at + static_cast<size_t>(std::countr_zero(control) / 8) : none;
 }
 
@@ -65,10 +67,14 @@ inline void StoreEight(uint8_t* cells, const uint8_t* characters, __m128i attrib
 // How many leading bytes are no control character (the escape is one).
 inline size_t PlainLength(const uint8_t* bytes, size_t count) {
     using namespace cell_runs;
-    if (count < 8) {
+    if (count < 4) {
         size_t length = 0;
         while (length < count && bytes[length] >= ' ') ++length;
         return length;
+    }
+    if (count < 8) {
+        const size_t found = FirstControlIn<uint32_t>(bytes, 0, count);
+        return found != count ? found : FirstControlIn<uint32_t>(bytes, count - 4, count);
     }
     size_t at = 0;
 #if defined(__SSE2__)
@@ -76,10 +82,10 @@ inline size_t PlainLength(const uint8_t* bytes, size_t count) {
         if (const size_t found = FirstControlInSixteen(bytes, at, count); found != count) return found;
 #endif
     for (; at + 8 <= count; at += 8)
-        if (const size_t found = FirstControlInEight(bytes, at, count); found != count) return found;
+        if (const size_t found = FirstControlIn<uint64_t>(bytes, at, count); found != count) return found;
     // The bytes before `at` are plain, so a control character found in the
-    // overlapping last eight lies at or after it.
-    return at == count ? count : FirstControlInEight(bytes, count - 8, count);
+    // overlapping last word lies at or after it.
+    return at == count ? count : FirstControlIn<uint64_t>(bytes, count - 8, count);
 }
 
 // Stores count characters, each with the attribute, into consecutive cells.

@@ -62,7 +62,8 @@ void WriteByte(ConsoleWindow& window, uint8_t byte) {
 void WriteText(ConsoleWindow& window, std::string_view text) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     for (size_t at = 0; at < text.size();) {
-        at += StorePlainRun(window, bytes + at, text.size() - at);
+        // A control character begins no plain run.
+        if (bytes[at] >= ' ') at += StorePlainRun(window, bytes + at, text.size() - at);
         if (at < text.size()) WriteByte(window, bytes[at++]);
     }
 }

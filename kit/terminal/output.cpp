@@ -154,7 +154,7 @@ void PrintText(std::string_view text, int beep, int lineEnds, int colour) {
 namespace {
 
 // A row's texts and its line ends are one console call.
-constexpr size_t MostRowTexts = 15;
+constexpr size_t MostRowTexts = 7;
 
 // Whether every text of a row would go out as ColourJoinsText allows, with
 // nothing printed between them. Only the first of the row's time checks may
