@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 // One text window of the console and the drawing primitives shared by the
 // control characters, the ANSI interpreter and the window operations.
@@ -33,11 +34,9 @@ ConsoleWindow* FindConsoleWindow(int number);
 // Stores one character with the window's attribute at the cursor and moves on,
 // wrapping (and word wrapping) past the right column.
 void StoreCharacter(ConsoleWindow& window, uint8_t character);
-// Stores the leading plain characters of bytes (no control character, no
-// escape in ANSI mode, none inside an ANSI sequence) that fit on the cursor's
-// row before its last column, as StoreCharacter would one by one; returns how
-// many it took.
-size_t StorePlainRun(ConsoleWindow& window, const uint8_t* bytes, size_t count);
+// Writes text at the cursor: plain characters, the control characters and,
+// in ANSI mode, escape sequences.
+void WriteText(ConsoleWindow& window, std::string_view text);
 // Down one row; on the bottom row the rectangle scrolls up instead.
 void LineFeed(ConsoleWindow& window);
 // Blanks the rectangle and puts the cursor at its top left corner.

@@ -1,4 +1,4 @@
-// The console's window operations and the control characters of WindowWrite.
+// The console's window operations.
 #include <algorithm>
 
 #include "driver/console.h"
@@ -27,45 +27,6 @@ ConsoleWindow* DefinedWindow(int number, int16_t& refusal) {
         window = nullptr;
     }
     return window;
-}
-
-void Tab(ConsoleWindow& window) {
-    const int next = (window.cursorColumn / window.tabWidth + 1) * window.tabWidth;
-    if (next > window.right) {
-        window.cursorColumn = window.left;
-        LineFeed(window);
-    } else {
-        window.cursorColumn = next;
-    }
-}
-
-void WriteByte(ConsoleWindow& window, uint8_t byte) {
-    switch (byte) {
-        case '\r': window.cursorColumn = window.left; break;
-        case '\n': LineFeed(window); break;
-        case '\b':
-            if (window.cursorColumn > window.left) --window.cursorColumn;
-            break;
-        case '\a': LocalBell(); break;
-        case '\t': Tab(window); break;
-        case '\f': ClearWindow(window); break;
-        default:
-            if (window.ansiMode) {
-                AnsiCharacter(window, byte);
-            } else {
-                StoreCharacter(window, byte);
-            }
-            break;
-    }
-}
-
-void WriteText(ConsoleWindow& window, std::string_view text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    for (size_t at = 0; at < text.size();) {
-        // A control character begins no plain run.
-        if (bytes[at] >= ' ') at += StorePlainRun(window, bytes + at, text.size() - at);
-        if (at < text.size()) WriteByte(window, bytes[at++]);
-    }
 }
 
 // The operation's effect is on the screen now: the terminal may paint it.

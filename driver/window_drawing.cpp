@@ -3,6 +3,7 @@
 
 #include "driver/cell_runs.h"
 #include "driver/console_window.h"
+#include "driver/local_terminal.h"
 #include "driver/video_memory.h"
 
 namespace {
@@ -54,6 +55,51 @@ bool WrapWord(ConsoleWindow& window) {
     return true;
 }
 
+// The leading plain characters of bytes (no control character, no escape in
+// ANSI mode, none inside an ANSI sequence) that fit on the cursor's row
+// before its last column, stored as StoreCharacter would one by one; returns
+// how many it took.
+size_t StorePlainRun(ConsoleWindow& window, const uint8_t* bytes, size_t count) {
+    if (window.ansiMode && window.ansiState != AnsiState::None) return 0;
+    // The last column is left to StoreCharacter, which wraps.
+    const size_t room = window.cursorColumn < window.right ? static_cast<size_t>(window.right - window.cursorColumn) : 0;
+    const size_t limit = std::min(count, room);
+    const size_t taken = PlainLength(bytes, limit);
+    StoreCells(Cell(window, window.cursorRow, window.cursorColumn), bytes, taken, window.attribute);
+    window.cursorColumn += static_cast<int>(taken);
+    return taken;
+}
+
+void Tab(ConsoleWindow& window) {
+    const int next = (window.cursorColumn / window.tabWidth + 1) * window.tabWidth;
+    if (next > window.right) {
+        window.cursorColumn = window.left;
+        LineFeed(window);
+    } else {
+        window.cursorColumn = next;
+    }
+}
+
+void WriteByte(ConsoleWindow& window, uint8_t byte) {
+    switch (byte) {
+        case '\r': window.cursorColumn = window.left; break;
+        case '\n': LineFeed(window); break;
+        case '\b':
+            if (window.cursorColumn > window.left) --window.cursorColumn;
+            break;
+        case '\a': LocalBell(); break;
+        case '\t': Tab(window); break;
+        case '\f': ClearWindow(window); break;
+        default:
+            if (window.ansiMode) {
+                AnsiCharacter(window, byte);
+            } else {
+                StoreCharacter(window, byte);
+            }
+            break;
+    }
+}
+
 }  // namespace
 
 void BlankCells(ConsoleWindow& window, int row, int fromColumn, int toColumn) {
@@ -86,17 +132,6 @@ void StoreCharacter(ConsoleWindow& window, uint8_t character) {
     NextLine(window);
 }
 
-size_t StorePlainRun(ConsoleWindow& window, const uint8_t* bytes, size_t count) {
-    if (window.ansiMode && window.ansiState != AnsiState::None) return 0;
-    // The last column is left to StoreCharacter, which wraps.
-    const size_t room = window.cursorColumn < window.right ? static_cast<size_t>(window.right - window.cursorColumn) : 0;
-    const size_t limit = std::min(count, room);
-    const size_t taken = PlainLength(bytes, limit);
-    StoreCells(Cell(window, window.cursorRow, window.cursorColumn), bytes, taken, window.attribute);
-    window.cursorColumn += static_cast<int>(taken);
-    return taken;
-}
-
 void LimitCursor(ConsoleWindow& window) {
     window.cursorRow = std::clamp(window.cursorRow, window.top, window.bottom);
     window.cursorColumn = std::clamp(window.cursorColumn, window.left, window.right);
@@ -104,4 +139,13 @@ void LimitCursor(ConsoleWindow& window) {
 
 void PlaceHardwareCursor(const ConsoleWindow& window) {
     if (window.page == 0) MoveHardwareCursor(window.cursorRow, window.cursorColumn);
+}
+
+void WriteText(ConsoleWindow& window, std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    for (size_t at = 0; at < text.size();) {
+        // A control character begins no plain run.
+        if (bytes[at] >= ' ') at += StorePlainRun(window, bytes + at, text.size() - at);
+        if (at < text.size()) WriteByte(window, bytes[at++]);
+    }
 }

@@ -161,8 +161,19 @@ constexpr size_t MostRowTexts = 7;
 // be skipped ("N"); the ones after it would be real.
 bool RowJoins(std::span<const ColouredText> texts) {
     if (texts.size() > MostRowTexts || Session.TimeCheck == "N") return false;
-    for (const ColouredText& each : texts)
-        if (each.text.find('@') != std::string_view::npos) return false;
+    // Texts that lie back to back (a record's fields) are searched in one go.
+    const char* start = nullptr;
+    size_t length = 0;
+    for (const ColouredText& each : texts) {
+        if (start != nullptr && start + length == each.text.data()) {
+            length += each.text.size();
+            continue;
+        }
+        if (std::string_view(start, length).find('@') != std::string_view::npos) return false;
+        start = each.text.data();
+        length = each.text.size();
+    }
+    if (std::string_view(start, length).find('@') != std::string_view::npos) return false;
     return ColourJoinsText({});
 }
 
