@@ -105,6 +105,7 @@ int16_t ComOpen(int16_t port, int16_t rateCode, int16_t parity, int16_t stopBits
     block->everOpened = true;
     block->receive.Reset();
     block->transmit.Reset();
+    block->gather.Reset();
     block->sentCount.store(0);
     block->writeCalls.store(0);
     block->keyTaken = false;
@@ -138,6 +139,8 @@ int16_t ComSuspend(int16_t port) {
     const int16_t found = OpenPort(port, block);
     if (found != ComOk) return found;
     LockLines();
+    // What gathered has left the ring: it goes out before the line is let go.
+    FlushWithoutWaiting(*block);
     block->suspended.store(true);
     UnlockLines();
     return ComOk;
@@ -240,7 +243,7 @@ int16_t ComClose(int16_t port) {
 int ComWatchLine() {
     if (lastOpen == nullptr || !LineServiceable(*lastOpen)) return -1;
     // Output still gathering goes out now: the door has nothing to add while it waits.
-    if (lastOpen->transmit.Count() > 0) FlushFromForeground(*lastOpen, false);
+    if (lastOpen->transmit.Count() > 0 || OutputGathered(*lastOpen)) FlushFromForeground(*lastOpen, false);
     lastOpen->foregroundWatching.store(true);
     return lastOpen->lineState.readFd;
 }

@@ -438,6 +438,29 @@ protected:
         ComRead(Port, 100, text);
         return text;
     }
+    // What the caller got until `want` bytes came or the line was quiet for two seconds.
+    std::string ReadFromCaller(size_t want) const {
+        std::string got;
+        char buffer[4096];
+        pollfd in{caller, POLLIN, 0};
+        while (got.size() < want && poll(&in, 1, 2000) > 0) {
+            const ssize_t n = read(caller, buffer, sizeof buffer);
+            if (n <= 0) break;
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        return got;
+    }
+    // Rows of output as the door streams them, each queued when it fits.
+    static std::string StreamRows(int rows) {
+        std::string all;
+        for (int row = 0; row < rows; ++row) {
+            char text[128];
+            std::snprintf(text, sizeof text, "%-118d\r\n", row);
+            while (ComWrite(Port, text) == -8) ComWaitForRoom(Port, static_cast<int>(std::strlen(text)), 20);
+            all += text;
+        }
+        return all;
+    }
     // The wait's length in seconds, with at most maxSeconds asked for.
     static double Wait(double maxSeconds) {
         const auto start = std::chrono::steady_clock::now();
@@ -484,15 +507,48 @@ TEST_P(ForegroundWatch, OutputStillGatheringGoesOutWhenTheWaitBegins) {
     int16_t count = 0, pending = -1;
     ComTxCounts(Port, count, pending);
     EXPECT_EQ(pending, 0) << "the wait itself wrote the prompt";
+    EXPECT_EQ(ReadFromCaller(sent.size()), sent);
+}
+
+// Far more than the ring and the socket's own buffer hold, read as it comes:
+// the last of it goes out with nothing after it.
+TEST_P(ForegroundWatch, StreamedOutputArrivesWholeAndInOrder) {
+    constexpr int Rows = 4000;
+    std::string got;
+    std::thread reader([&] { got = ReadFromCaller(Rows * 120); });
+    const std::string sent = StreamRows(Rows);
+    reader.join();
+    EXPECT_EQ(got.size(), sent.size());
+    EXPECT_TRUE(got == sent);
+}
+
+// A text as long as the foreground writes itself, with nothing after it and
+// no wait for a key: the thread sees to it.
+TEST_P(ForegroundWatch, ALongTextAloneGoesOut) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the thread is asleep
+    const std::string sent(RingSize - 100, 'y');
+    ASSERT_EQ(ComWrite(Port, sent), 0);
+    EXPECT_EQ(ReadFromCaller(sent.size()), sent);
+}
+
+// A socket's output gathers into large writes after it has left the ring.
+class GatheringLine : public ForegroundWatch {};
+
+TEST_P(GatheringLine, OutputNotYetWrittenGoesOutBeforeTheLineIsSuspended) {
+    const std::string sent = StreamRows(160);
+    ASSERT_EQ(ComSuspend(Port), 0);
+    // Suspended, the driver writes nothing more: what came, came before.
     std::string got;
     char buffer[4096];
     pollfd in{caller, POLLIN, 0};
-    while (got.size() < sent.size() && poll(&in, 1, 2000) > 0) {
+    while (poll(&in, 1, 200) > 0) {
         const ssize_t n = read(caller, buffer, sizeof buffer);
         if (n <= 0) break;
         got.append(buffer, static_cast<size_t>(n));
     }
-    EXPECT_EQ(got, sent);
+    EXPECT_EQ(got.size(), sent.size());
+    EXPECT_TRUE(got == sent);
+    ASSERT_EQ(ComResume(Port), 0);
 }
 
 TEST_P(ForegroundWatch, AHangUpEndsTheWaitAndTheCarrier) {
@@ -508,5 +564,6 @@ TEST_P(ForegroundWatch, AHangUpEndsTheWaitAndTheCarrier) {
 
 INSTANTIATE_TEST_SUITE_P(PtyAndSocket, ForegroundWatch, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Socket" : "Pty"; });
+INSTANTIATE_TEST_SUITE_P(Socket, GatheringLine, ::testing::Values(true));
 
 }  // namespace

@@ -116,6 +116,8 @@ bool OpenLine(std::string_view spec, LineState& line) {
         return false;
     }
     line.hasModemLines = line.saved[0].isTerminal && ioctl(line.readFd, TIOCMGET, &line.savedModemLines) == 0;
+    struct stat written {};
+    line.gathersWrites = fstat(line.writeFd, &written) == 0 && S_ISSOCK(written.st_mode);
     line.restorePending.store(true);
     if (!MakeNonBlocking(line.saved[0]) || (separate && !MakeNonBlocking(line.saved[1]))) {
         CloseLine(line);

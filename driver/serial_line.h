@@ -22,6 +22,7 @@ struct LineState {
     int writeFd = -1;
     bool ownsDescriptor = false;  // opened here, so closed here
     bool hasModemLines = false;
+    bool gathersWrites = false;  // a socket: output goes out in large writes
     int savedModemLines = 0;
     SavedDescriptor saved[2];
     // Set once the settings above are complete; the program-end restorer

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "driver/serial_gather.h"
 #include "driver/serial_line.h"
 #include "driver/serial_ring.h"
 
@@ -55,6 +56,7 @@ struct PortBlock {
     std::atomic<int> writeCalls{0};  // write() calls since the open, for the line benchmark
     ByteRing receive;
     ByteRing transmit;
+    WriteGather gather;  // lines whose writes gather (LineState::gathersWrites)
     LineState lineState;
     // The service thread's own bookkeeping, under LockLines().
     unsigned generation = 0;

@@ -97,30 +97,52 @@ bool Receive(PortBlock& block, bool lineHungUp) {
     }
 }
 
-// One write of what the ring holds; false when nothing went out (the line
-// is full or gone).
+// Output not yet on the line: the ring's and what a gathering line holds.
+int OutputWaiting(const PortBlock& block) { return block.transmit.Count() + block.gather.Count(); }
+
+// One write of what has gathered and what the ring holds, in that order;
+// false when nothing went out (the line is full or gone).
 bool WriteOnce(PortBlock& block, int64_t now) {
-    iovec pieces[2];
-    if (block.transmit.Waiting(pieces) == 0) return false;
-    const ssize_t sent = writev(block.lineState.writeFd, pieces, pieces[1].iov_len > 0 ? 2 : 1);
+    iovec pieces[3];
+    int count = 0;
+    if (block.gather.Count() > 0) pieces[count++] = block.gather.Waiting();
+    iovec ring[2];
+    if (block.transmit.Waiting(ring) > 0)
+        for (const iovec& piece : ring)
+            if (piece.iov_len > 0) pieces[count++] = piece;
+    if (count == 0) return false;
+    const ssize_t sent = writev(block.lineState.writeFd, pieces, count);
     block.writeCalls.fetch_add(1);
     if (sent <= 0) {
         if (sent < 0 && IsHangUpError(errno)) HangUp(block);
         return false;
     }
-    block.transmit.Consume(static_cast<int>(sent));
-    block.sentCount.fetch_add(static_cast<int>(sent));
+    const int fromGather = std::min(static_cast<int>(sent), block.gather.Count());
+    block.gather.Consume(fromGather);
+    const int fromRing = static_cast<int>(sent) - fromGather;
+    block.transmit.Consume(fromRing);
+    block.sentCount.fetch_add(fromRing);
     block.lastWriteNanos = now;
-    WakeRoomWaiter();
+    if (fromRing > 0) WakeRoomWaiter();
     return true;
 }
 
 void Send(PortBlock& block, int64_t now) {
-    while (block.transmit.Count() > 0 && !OutputHeld(block.ctsFlow.load(), block.modemStatus.load())) {
+    while (OutputWaiting(block) > 0 && !OutputHeld(block.ctsFlow.load(), block.modemStatus.load())) {
         if (!WriteOnce(block, now)) return;
-        block.streaming = block.transmit.Count() > 0;
+        block.streaming = OutputWaiting(block) > 0;
         if (block.streaming) return;  // let more gather first
     }
+}
+
+// A gathering line takes the ring's bytes into its gathering; they go out
+// once enough has gathered, or when nothing more comes for the gathering time.
+void Gather(PortBlock& block, int64_t now) {
+    const int moved = block.gather.TakeFrom(block.transmit);
+    block.sentCount.fetch_add(moved);
+    block.lastWriteNanos = now;
+    if (moved > 0) WakeRoomWaiter();
+    if (block.gather.Count() >= GatherWriteBytes || block.transmit.Count() > 0) WriteOnce(block, now);
 }
 
 void ReadModemLines(PortBlock& block, int64_t now) {
@@ -143,10 +165,11 @@ void ReadModemLines(PortBlock& block, int64_t now) {
 // Whether the thread should write now, or how long output may still gather.
 // pendingSeen tells whether it found output waiting, from the same look.
 bool WriteWanted(const PortBlock& block, int64_t now, int64_t& waitNanos, bool* pendingSeen = nullptr) {
-    const int pending = block.transmit.Count();
+    const int pending = OutputWaiting(block);
     if (pendingSeen && pending > 0) *pendingSeen = true;
     if (pending == 0 || OutputHeld(block.ctsFlow.load(), block.modemStatus.load())) return false;
-    if (!block.streaming || pending >= GatherBytes) return true;
+    // A line's own gathering waits for its time: the foreground writes it once full.
+    if (!block.streaming || block.transmit.Count() >= GatherBytes) return true;
     const int64_t left = block.lastWriteNanos + GatherNanos - now;
     if (left <= 0) return true;
     if (left < waitNanos) waitNanos = left;
@@ -222,7 +245,7 @@ bool ServiceEvents(const pollfd* fds, const Watch* watches, int count) {
 
 bool AnyOutputPending() {
     for (const PortBlock& block : PortBlocks)
-        if (Serviceable(block) && block.transmit.Count() > 0) return true;
+        if (Serviceable(block) && OutputWaiting(block) > 0) return true;
     return false;
 }
 
@@ -301,12 +324,20 @@ int FlushFromForeground(PortBlock& block, bool gathering) {
     // lock only for a moment, and writes gathered output at its next look.
     if (!gathering) pthread_mutex_lock(&linesLock);
     else if (pthread_mutex_trylock(&linesLock) != 0) return block.transmit.Count();
-    FlushWithoutWaiting(block);
+    const bool gathers = gathering && block.lineState.gathersWrites;
+    if (gathers && Serviceable(block) && !OutputHeld(block.ctsFlow.load(), block.modemStatus.load()))
+        Gather(block, NowNanos());
+    else
+        FlushWithoutWaiting(block);
     if (gathering) block.streaming = true;
     const int left = block.transmit.Count();
     pthread_mutex_unlock(&linesLock);
+    // The thread writes what gathered when its time is up.
+    if (block.gather.Count() > 0) NoteOutputQueued();
     return left;
 }
+
+bool OutputGathered(const PortBlock& block) { return block.gather.Count() > 0; }
 
 bool ReceiveFromForeground(PortBlock& block, bool lineHungUp) {
     pthread_mutex_lock(&linesLock);

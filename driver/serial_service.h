@@ -12,15 +12,20 @@ void UnlockLines();
 void NoteOutputQueued();
 // After a line was opened, resumed or changed: the thread looks again.
 void WakeService();
-// Writes what the line takes at once, without waiting (called under LockLines()).
+// Writes what has gathered and what the ring holds, as far as the line takes
+// it at once, without waiting (called under LockLines()).
 void FlushWithoutWaiting(PortBlock& block);
 // The foreground writes this much gathered output itself: most of the ring,
 // since every write() costs the caller's side a wakeup, with room left for
 // a row of text.
 constexpr int ForegroundWriteBytes = 7168;
 // The foreground's own write of what the ring holds; when it was gathered
-// output, what follows gathers as in a stream. Returns the bytes left in the ring.
+// output, what follows gathers as in a stream, and a line whose writes gather
+// takes the ring's bytes into its gathering instead. Returns the bytes left
+// in the ring.
 int FlushFromForeground(PortBlock& block, bool gathering);
+// A gathering line holds output not yet written.
+bool OutputGathered(const PortBlock& block);
 // The foreground's own reading of the line it watches while it waits for
 // a key; true when bytes came.
 bool ReceiveFromForeground(PortBlock& block, bool lineHungUp);
