@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+// SSE2 where the machine has it; CELL_RUNS_PORTABLE builds the portable
+// form, which other machines use, for its tests.
+#if defined(__SSE2__) && !defined(CELL_RUNS_PORTABLE)
+#define CELL_RUNS_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -37,6 +40,7 @@ size_t FirstControlIn(const uint8_t* bytes, size_t at, size_t none) {
     return control != 0 ? at + static_cast<size_t>(std::countr_zero(control) / 8) : none;
 }
 
+#if !defined(CELL_RUNS_SSE2)
 // Four characters as four cells with the attribute lanes.
 inline void StoreFour(uint8_t* cells, const uint8_t* characters, uint64_t attributeLanes) {
     uint32_t four;
@@ -47,8 +51,9 @@ inline void StoreFour(uint8_t* cells, const uint8_t* characters, uint64_t attrib
     const uint64_t stored = spread | attributeLanes;
     std::memcpy(cells, &stored, 8);
 }
+#endif
 
-#if defined(__SSE2__)
+#if defined(CELL_RUNS_SSE2)
 inline size_t FirstControlInSixteen(const uint8_t* bytes, size_t at, size_t none) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
     const __m128i plain = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(' ')), v);
@@ -56,9 +61,21 @@ inline size_t FirstControlInSixteen(const uint8_t* bytes, size_t at, size_t none
     return control != 0 ? at + static_cast<size_t>(std::countr_zero(control)) : none;
 }
 
+inline void StoreSixteen(uint8_t* cells, const uint8_t* characters, __m128i attributes) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells), _mm_unpacklo_epi8(v, attributes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + 16), _mm_unpackhi_epi8(v, attributes));
+}
+
 inline void StoreEight(uint8_t* cells, const uint8_t* characters, __m128i attributes) {
     const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(characters));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(cells), _mm_unpacklo_epi8(v, attributes));
+}
+
+inline void StoreFourCells(uint8_t* cells, const uint8_t* characters, __m128i attributes) {
+    int32_t four;
+    std::memcpy(&four, characters, 4);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(cells), _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), attributes));
 }
 #endif
 
@@ -67,25 +84,29 @@ inline void StoreEight(uint8_t* cells, const uint8_t* characters, __m128i attrib
 // How many leading bytes are no control character (the escape is one).
 inline size_t PlainLength(const uint8_t* bytes, size_t count) {
     using namespace cell_runs;
-    if (count < 4) {
-        size_t length = 0;
-        while (length < count && bytes[length] >= ' ') ++length;
-        return length;
+    // The bytes before `at` are plain, so a control character found in an
+    // overlapping last block lies at or after it.
+#if defined(CELL_RUNS_SSE2)
+    if (count >= 16) {
+        size_t at = 0;
+        for (; at + 16 <= count; at += 16)
+            if (const size_t found = FirstControlInSixteen(bytes, at, count); found != count) return found;
+        return at == count ? count : FirstControlInSixteen(bytes, count - 16, count);
     }
-    if (count < 8) {
+#endif
+    if (count >= 8) {
+        size_t at = 0;
+        for (; at + 8 <= count; at += 8)
+            if (const size_t found = FirstControlIn<uint64_t>(bytes, at, count); found != count) return found;
+        return at == count ? count : FirstControlIn<uint64_t>(bytes, count - 8, count);
+    }
+    if (count >= 4) {
         const size_t found = FirstControlIn<uint32_t>(bytes, 0, count);
         return found != count ? found : FirstControlIn<uint32_t>(bytes, count - 4, count);
     }
-    size_t at = 0;
-#if defined(__SSE2__)
-    for (; at + 16 <= count; at += 16)
-        if (const size_t found = FirstControlInSixteen(bytes, at, count); found != count) return found;
-#endif
-    for (; at + 8 <= count; at += 8)
-        if (const size_t found = FirstControlIn<uint64_t>(bytes, at, count); found != count) return found;
-    // The bytes before `at` are plain, so a control character found in the
-    // overlapping last word lies at or after it.
-    return at == count ? count : FirstControlIn<uint64_t>(bytes, count - 8, count);
+    size_t length = 0;
+    while (length < count && bytes[length] >= ' ') ++length;
+    return length;
 }
 
 // Stores count characters, each with the attribute, into consecutive cells.
@@ -98,19 +119,25 @@ inline void StoreCells(uint8_t* cells, const uint8_t* characters, size_t count, 
         }
         return;
     }
-#if defined(__SSE2__)
-    if (count >= 8) {
-        const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
+#if defined(CELL_RUNS_SSE2)
+    const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
+    if (count >= 16) {
         size_t i = 0;
-        for (; i + 8 <= count; i += 8) StoreEight(cells + 2 * i, characters + i, attributes);
-        if (i < count) StoreEight(cells + 2 * (count - 8), characters + count - 8, attributes);
-        return;
+        for (; i + 16 <= count; i += 16) StoreSixteen(cells + 2 * i, characters + i, attributes);
+        if (i < count) StoreSixteen(cells + 2 * (count - 16), characters + count - 16, attributes);
+    } else if (count >= 8) {
+        StoreEight(cells, characters, attributes);
+        StoreEight(cells + 2 * (count - 8), characters + count - 8, attributes);
+    } else {
+        StoreFourCells(cells, characters, attributes);
+        StoreFourCells(cells + 2 * (count - 4), characters + count - 4, attributes);
     }
-#endif
+#else
     const uint64_t attributeLanes = uint64_t{attribute} * (CellLanes << 8);
     size_t i = 0;
     for (; i + 4 <= count; i += 4) StoreFour(cells + 2 * i, characters + i, attributeLanes);
     if (i < count) StoreFour(cells + 2 * (count - 4), characters + count - 4, attributeLanes);
+#endif
 }
 
 // Fills count consecutive cells with one character in one attribute.
@@ -118,7 +145,7 @@ inline void FillCells(uint8_t* cells, size_t count, uint8_t character, uint8_t a
     using namespace cell_runs;
     const uint64_t four = (character | uint64_t{attribute} << 8) * CellLanes;
     size_t i = 0;
-#if defined(__SSE2__)
+#if defined(CELL_RUNS_SSE2)
     const __m128i eight = _mm_set1_epi64x(static_cast<long long>(four));
     for (; i + 8 <= count; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + 2 * i), eight);
 #endif

@@ -85,11 +85,14 @@ constexpr std::array<KnownSequence, 16 * 8> KnownSequences = [] {
 // The sequence PickColor builds; it holds until the next one is built.
 std::string builtSequence;
 
-std::string_view BuiltSequence(std::string_view known, int foreground, int background, bool blink, bool reverse) {
+// A colour outside the table, or one with blink or reverse behind it.
+ColourChoice BuiltChoice(std::string_view known, int foreground, int background, bool blink, bool reverse) {
     builtSequence = !known.empty() ? std::string(known) : AnsiColorSequence(foreground, background);
     if (blink) builtSequence += BlinkSequence;
     if (reverse) builtSequence += ReverseSequence;
-    return builtSequence;
+    const int blinkAmount = blink ? 16 : 0;
+    const int attribute = reverse ? ColorAttribute(0, foreground + blinkAmount) : ColorAttribute(foreground + blinkAmount, background);
+    return {builtSequence, attribute & 0xFF};
 }
 
 // The table's sequence, or nothing for a pair outside it.
@@ -152,15 +155,12 @@ void SetColor(std::string& sequence, int foreground, int background) {
 
 ColourChoice PickColor(int foreground, int background) {
     if (foreground == -5) return {};
-    // A colour of the table with no attribute behind it goes out as the table
-    // holds it; any other sequence is built.
-    const std::string_view known = KnownAnsiColor(foreground, background);
     const bool blink = Session.BlinkFlag == 1, reverse = Session.ReverseFlag == 1;
-    ColourChoice choice;
-    choice.sequence = !known.empty() && !blink && !reverse ? known : BuiltSequence(known, foreground, background, blink, reverse);
-    const int blinkAmount = blink ? 16 : 0;
-    choice.localAttribute = reverse ? ColorAttribute(0, foreground + blinkAmount) & 0xFF
-                                    : ColorAttribute(foreground + blinkAmount, background) & 0xFF;
+    const std::string_view known = KnownAnsiColor(foreground, background);
+    // A colour of the table with no attribute behind it goes out as the table
+    // holds it, and its local attribute is the plain PC one.
+    ColourChoice choice = !known.empty() && !blink && !reverse ? ColourChoice{known, background * 16 + foreground}
+                                                              : BuiltChoice(known, foreground, background, blink, reverse);
     if (Session.GraphicsMode == 0) choice.sequence = {};
     Session.CurrentFg = static_cast<float>(foreground);
     Session.CurrentBg = static_cast<float>(background);
