@@ -44,10 +44,10 @@ void ScrollShownPageUp(int bottom) {
         std::memmove(strip.data(), ShownPage(), ScreenRows * RowBytes);
         shownOrigin = 0;
     }
-    // The rows under the rectangle keep their place on the screen.
+    // The rows under the rectangle keep their place on the screen: each moves
+    // one row down the strip, the lowest first, a whole row at a time.
     uint8_t* page = ShownPage();
-    const int below = ScreenRows - 1 - bottom;
-    std::memmove(page + (bottom + 2) * RowBytes, page + (bottom + 1) * RowBytes, below * RowBytes);
+    for (int row = ScreenRows - 1; row > bottom; --row) std::memcpy(page + (row + 1) * RowBytes, page + row * RowBytes, RowBytes);
     ++shownOrigin;
 }
 
