@@ -47,7 +47,8 @@ void ScrollShownPageUp(int bottom) {
     // The rows under the rectangle keep their place on the screen: each moves
     // one row down the strip, the lowest first, a whole row at a time.
     uint8_t* page = ShownPage();
-    for (int row = ScreenRows - 1; row > bottom; --row) std::memcpy(page + (row + 1) * RowBytes, page + row * RowBytes, RowBytes);
+    for (int row = ScreenRows - 1; row > bottom; --row)
+        std::memcpy(page + (row + 1) * RowBytes, page + row * RowBytes, RowBytes);
     ++shownOrigin;
 }
 

@@ -91,7 +91,8 @@ ColourChoice BuiltChoice(std::string_view known, int foreground, int background,
     if (blink) builtSequence += BlinkSequence;
     if (reverse) builtSequence += ReverseSequence;
     const int blinkAmount = blink ? 16 : 0;
-    const int attribute = reverse ? ColorAttribute(0, foreground + blinkAmount) : ColorAttribute(foreground + blinkAmount, background);
+    const int attribute =
+        reverse ? ColorAttribute(0, foreground + blinkAmount) : ColorAttribute(foreground + blinkAmount, background);
     return {builtSequence, attribute & 0xFF};
 }
 
@@ -159,8 +160,9 @@ ColourChoice PickColor(int foreground, int background) {
     const std::string_view known = KnownAnsiColor(foreground, background);
     // A colour of the table with no attribute behind it goes out as the table
     // holds it, and its local attribute is the plain PC one.
-    ColourChoice choice = !known.empty() && !blink && !reverse ? ColourChoice{known, background * 16 + foreground}
-                                                              : BuiltChoice(known, foreground, background, blink, reverse);
+    ColourChoice choice = !known.empty() && !blink && !reverse
+                              ? ColourChoice{known, background * 16 + foreground}
+                              : BuiltChoice(known, foreground, background, blink, reverse);
     if (Session.GraphicsMode == 0) choice.sequence = {};
     Session.CurrentFg = static_cast<float>(foreground);
     Session.CurrentBg = static_cast<float>(background);

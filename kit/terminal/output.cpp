@@ -162,6 +162,9 @@ constexpr size_t MostRowTexts = 7;
 bool RowJoins(std::span<const ColouredText> texts) {
     if (texts.size() > MostRowTexts || Session.TimeCheck == "N") return false;
     // Texts that lie back to back (a record's fields) are searched in one go.
+    const auto hasCode = [](const char* start, size_t length) {
+        return std::string_view(start, length).find('@') != std::string_view::npos;
+    };
     const char* start = nullptr;
     size_t length = 0;
     for (const ColouredText& each : texts) {
@@ -169,12 +172,11 @@ bool RowJoins(std::span<const ColouredText> texts) {
             length += each.text.size();
             continue;
         }
-        if (std::string_view(start, length).find('@') != std::string_view::npos) return false;
+        if (hasCode(start, length)) return false;
         start = each.text.data();
         length = each.text.size();
     }
-    if (std::string_view(start, length).find('@') != std::string_view::npos) return false;
-    return ColourJoinsText({});
+    return !hasCode(start, length) && ColourJoinsText({});
 }
 
 }  // namespace

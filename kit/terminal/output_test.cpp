@@ -291,9 +291,14 @@ TEST_F(Output, ARowOfTextsPrintsAsItsTextsOneByOne) {
     };
     const float hourLeft = 13 * 60, fiveLeft = 12 * 60 + 5;
     const std::vector<ColouredText> plain = {{"BOARD ONE ", 10}, {"555-0101 ", 15}, {"", 14}, {"mail", -5}};
+    // A record's fields lie back to back in one buffer.
+    const std::string_view fields = "one two @X0Cthree";
+    const std::vector<ColouredText> backToBack = {
+        {fields.substr(0, 4), 10}, {fields.substr(4, 4), 15}, {fields.substr(8), 11}};
     const Case cases[] = {
         {"plain texts", plain, 0, hourLeft, "Y", 0, "BOARD ONE "},
         {"a colour code", {{"one ", 10}, {"@X0Ctwo", 15}, {"three", 11}}, 0, hourLeft, "Y", 0, "[1;31;40mtwo"},
+        {"a colour code in texts back to back", backToBack, 0, hourLeft, "Y", 0, "[1;31;40mthree"},
         {"one clock check skipped", plain, 0, fiveLeft, "N", 0, "minutes remaining."},
         {"a time warning due", plain, 0, fiveLeft, "Y", 0, "minutes remaining."},
         {"a full page", plain, 24, hourLeft, "Y", 0, "More ["},
