@@ -461,6 +461,10 @@ void RunTheDoor(const char* tarvell, bool socket) {
         if (door.WaitFor("Select =>", to) == std::string::npos) return;
     }
     Report((std::string(name) + " tarvell search").c_str(), 1e3 * Median(searches), 1e3 * Median(cats), "ms", 1.5);
+    // On a shared machine the fastest round of each shows its own cost best.
+    Report((std::string(name) + " tarvell search, fastest").c_str(),
+           1e3 * *std::min_element(searches.begin(), searches.end()), 1e3 * *std::min_element(cats.begin(), cats.end()),
+           "ms", 1.5);
     std::printf("%-28s door %10.3f ms of processor time in the search, all threads\n",
                 (std::string(name) + " tarvell processor").c_str(), 1e3 * Median(processor));
 
