@@ -24,7 +24,7 @@ struct ListingRecord {
     ListingRecord();  // all blanks
 
     // The field as stored, full width, trailing blanks included.
-    std::string_view Get(ListingField field) const;
+    std::string_view Get(ListingField field) const { return {bytes + field.offset, field.width}; }
     // Stores value cut to the field's width or padded with blanks.
     void Set(ListingField field, std::string_view value);
 
