@@ -79,31 +79,36 @@ inline void StoreFourCells(uint8_t* cells, const uint8_t* characters, __m128i at
 }
 #endif
 
+// The first control character among count bytes (at least Block of them),
+// found by look(bytes, at, none) a block at a time: the bytes before an
+// overlapping last block are plain, so what it finds lies at or after them.
+template <size_t Block, typename Look>
+size_t FirstControlInBlocks(const uint8_t* bytes, size_t count, Look look) {
+    size_t at = 0;
+    for (; at + Block <= count; at += Block)
+        if (const size_t found = look(bytes, at, count); found != count) return found;
+    return at == count ? count : look(bytes, count - Block, count);
+}
+
+// Calls store(at) for each block of count (at least Block), the last one
+// overlapping the one before it.
+template <size_t Block, typename Store>
+void ForEachBlock(size_t count, Store store) {
+    size_t at = 0;
+    for (; at + Block <= count; at += Block) store(at);
+    if (at < count) store(count - Block);
+}
+
 }  // namespace cell_runs
 
 // How many leading bytes are no control character (the escape is one).
 inline size_t PlainLength(const uint8_t* bytes, size_t count) {
     using namespace cell_runs;
-    // The bytes before `at` are plain, so a control character found in an
-    // overlapping last block lies at or after it.
 #if defined(CELL_RUNS_SSE2)
-    if (count >= 16) {
-        size_t at = 0;
-        for (; at + 16 <= count; at += 16)
-            if (const size_t found = FirstControlInSixteen(bytes, at, count); found != count) return found;
-        return at == count ? count : FirstControlInSixteen(bytes, count - 16, count);
-    }
+    if (count >= 16) return FirstControlInBlocks<16>(bytes, count, FirstControlInSixteen);
 #endif
-    if (count >= 8) {
-        size_t at = 0;
-        for (; at + 8 <= count; at += 8)
-            if (const size_t found = FirstControlIn<uint64_t>(bytes, at, count); found != count) return found;
-        return at == count ? count : FirstControlIn<uint64_t>(bytes, count - 8, count);
-    }
-    if (count >= 4) {
-        const size_t found = FirstControlIn<uint32_t>(bytes, 0, count);
-        return found != count ? found : FirstControlIn<uint32_t>(bytes, count - 4, count);
-    }
+    if (count >= 8) return FirstControlInBlocks<8>(bytes, count, FirstControlIn<uint64_t>);
+    if (count >= 4) return FirstControlInBlocks<4>(bytes, count, FirstControlIn<uint32_t>);
     size_t length = 0;
     while (length < count && bytes[length] >= ' ') ++length;
     return length;
@@ -121,22 +126,15 @@ inline void StoreCells(uint8_t* cells, const uint8_t* characters, size_t count, 
     }
 #if defined(CELL_RUNS_SSE2)
     const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
-    if (count >= 16) {
-        size_t i = 0;
-        for (; i + 16 <= count; i += 16) StoreSixteen(cells + 2 * i, characters + i, attributes);
-        if (i < count) StoreSixteen(cells + 2 * (count - 16), characters + count - 16, attributes);
-    } else if (count >= 8) {
-        StoreEight(cells, characters, attributes);
-        StoreEight(cells + 2 * (count - 8), characters + count - 8, attributes);
-    } else {
-        StoreFourCells(cells, characters, attributes);
-        StoreFourCells(cells + 2 * (count - 4), characters + count - 4, attributes);
-    }
+    if (count >= 16)
+        ForEachBlock<16>(count, [&](size_t at) { StoreSixteen(cells + 2 * at, characters + at, attributes); });
+    else if (count >= 8)
+        ForEachBlock<8>(count, [&](size_t at) { StoreEight(cells + 2 * at, characters + at, attributes); });
+    else
+        ForEachBlock<4>(count, [&](size_t at) { StoreFourCells(cells + 2 * at, characters + at, attributes); });
 #else
     const uint64_t attributeLanes = uint64_t{attribute} * (CellLanes << 8);
-    size_t i = 0;
-    for (; i + 4 <= count; i += 4) StoreFour(cells + 2 * i, characters + i, attributeLanes);
-    if (i < count) StoreFour(cells + 2 * (count - 4), characters + count - 4, attributeLanes);
+    ForEachBlock<4>(count, [&](size_t at) { StoreFour(cells + 2 * at, characters + at, attributeLanes); });
 #endif
 }
 
