@@ -22,7 +22,16 @@ int16_t WindowLocate(int window, int row, int column);
 int16_t WindowGetCursor(int window, int& row, int& column);
 int16_t WindowClear(int window);
 int16_t WindowSetAttribute(int window, int attribute);
-int ColorAttribute(int foreground, int background);
+// The PC attribute of a colour pair; inline, since the output picks one for
+// every text it shows.
+inline int ColorAttribute(int foreground, int background) {
+    // Foregrounds 16-31 blink: on the PC screen that is the attribute's top bit.
+    if (foreground > 15) {
+        foreground -= 16;
+        background += 8;
+    }
+    return background * 16 + foreground;
+}
 
 // Counts the operations that changed a window (its definition, modes, cursor,
 // colour or cells); unchanged means the window is as it was left. 0 for a

@@ -146,12 +146,3 @@ bool WindowReachesRows(int number, int firstRow) {
     const ConsoleWindow* window = FindConsoleWindow(number);
     return window != nullptr && window->defined && window->page == 0 && window->bottom >= firstRow - 1;
 }
-
-int ColorAttribute(int foreground, int background) {
-    // Foregrounds 16-31 blink: on the PC screen that is the attribute's top bit.
-    if (foreground > 15) {
-        foreground -= 16;
-        background += 8;
-    }
-    return background * 16 + foreground;
-}

@@ -159,9 +159,9 @@ ColourChoice PickColor(int foreground, int background) {
     const bool blink = Session.BlinkFlag == 1, reverse = Session.ReverseFlag == 1;
     const std::string_view known = KnownAnsiColor(foreground, background);
     // A colour of the table with no attribute behind it goes out as the table
-    // holds it, and its local attribute is the plain PC one.
+    // holds it.
     ColourChoice choice = !known.empty() && !blink && !reverse
-                              ? ColourChoice{known, background * 16 + foreground}
+                              ? ColourChoice{known, ColorAttribute(foreground, background) & 0xFF}
                               : BuiltChoice(known, foreground, background, blink, reverse);
     if (Session.GraphicsMode == 0) choice.sequence = {};
     Session.CurrentFg = static_cast<float>(foreground);
