@@ -243,7 +243,7 @@ int16_t ComClose(int16_t port) {
 int ComWatchLine() {
     if (lastOpen == nullptr || !LineServiceable(*lastOpen)) return -1;
     // Output still gathering goes out now: the door has nothing to add while it waits.
-    if (lastOpen->transmit.Count() > 0 || OutputGathered(*lastOpen)) FlushFromForeground(*lastOpen, false);
+    if (OutputWaiting(*lastOpen) > 0) FlushFromForeground(*lastOpen, false);
     lastOpen->foregroundWatching.store(true);
     return lastOpen->lineState.readFd;
 }

@@ -97,8 +97,11 @@ bool Receive(PortBlock& block, bool lineHungUp) {
     }
 }
 
-// Output not yet on the line: the ring's and what a gathering line holds.
-int OutputWaiting(const PortBlock& block) { return block.transmit.Count() + block.gather.Count(); }
+// CTS holds the line's output.
+bool Held(const PortBlock& block) { return OutputHeld(block.ctsFlow.load(), block.modemStatus.load()); }
+
+// The line is served and may be written now.
+bool Writable(const PortBlock& block) { return Serviceable(block) && !Held(block); }
 
 // One write of what has gathered and what the ring holds, in that order;
 // false when nothing went out (the line is full or gone).
@@ -128,7 +131,7 @@ bool WriteOnce(PortBlock& block, int64_t now) {
 }
 
 void Send(PortBlock& block, int64_t now) {
-    while (OutputWaiting(block) > 0 && !OutputHeld(block.ctsFlow.load(), block.modemStatus.load())) {
+    while (OutputWaiting(block) > 0 && !Held(block)) {
         if (!WriteOnce(block, now)) return;
         block.streaming = OutputWaiting(block) > 0;
         if (block.streaming) return;  // let more gather first
@@ -167,7 +170,7 @@ void ReadModemLines(PortBlock& block, int64_t now) {
 bool WriteWanted(const PortBlock& block, int64_t now, int64_t& waitNanos, bool* pendingSeen = nullptr) {
     const int pending = OutputWaiting(block);
     if (pendingSeen && pending > 0) *pendingSeen = true;
-    if (pending == 0 || OutputHeld(block.ctsFlow.load(), block.modemStatus.load())) return false;
+    if (pending == 0 || Held(block)) return false;
     // A line's own gathering waits for its time: the foreground writes it once full.
     if (!block.streaming || block.transmit.Count() >= GatherBytes) return true;
     const int64_t left = block.lastWriteNanos + GatherNanos - now;
@@ -315,8 +318,7 @@ void WakeService() {
 }
 
 void FlushWithoutWaiting(PortBlock& block) {
-    if (!Serviceable(block) || OutputHeld(block.ctsFlow.load(), block.modemStatus.load())) return;
-    WriteOnce(block, NowNanos());
+    if (Writable(block)) WriteOnce(block, NowNanos());
 }
 
 int FlushFromForeground(PortBlock& block, bool gathering) {
@@ -324,8 +326,7 @@ int FlushFromForeground(PortBlock& block, bool gathering) {
     // lock only for a moment, and writes gathered output at its next look.
     if (!gathering) pthread_mutex_lock(&linesLock);
     else if (pthread_mutex_trylock(&linesLock) != 0) return block.transmit.Count();
-    const bool gathers = gathering && block.lineState.gathersWrites;
-    if (gathers && Serviceable(block) && !OutputHeld(block.ctsFlow.load(), block.modemStatus.load()))
+    if (gathering && block.lineState.gathersWrites && Writable(block))
         Gather(block, NowNanos());
     else
         FlushWithoutWaiting(block);
@@ -337,7 +338,7 @@ int FlushFromForeground(PortBlock& block, bool gathering) {
     return left;
 }
 
-bool OutputGathered(const PortBlock& block) { return block.gather.Count() > 0; }
+int OutputWaiting(const PortBlock& block) { return block.transmit.Count() + block.gather.Count(); }
 
 bool ReceiveFromForeground(PortBlock& block, bool lineHungUp) {
     pthread_mutex_lock(&linesLock);

@@ -24,8 +24,8 @@ constexpr int ForegroundWriteBytes = 7168;
 // takes the ring's bytes into its gathering instead. Returns the bytes left
 // in the ring.
 int FlushFromForeground(PortBlock& block, bool gathering);
-// A gathering line holds output not yet written.
-bool OutputGathered(const PortBlock& block);
+// Output not yet on the line: the ring's and what a gathering line holds.
+int OutputWaiting(const PortBlock& block);
 // The foreground's own reading of the line it watches while it waits for
 // a key; true when bytes came.
 bool ReceiveFromForeground(PortBlock& block, bool lineHungUp);
