@@ -76,19 +76,16 @@ int16_t WindowAnsiMode(int number) {
 }
 
 int16_t WindowWrite(int number, std::string_view text) {
-    int16_t refusal = Success;
-    ConsoleWindow* window = DefinedWindow(number, refusal);
-    if (window == nullptr) return refusal;
-    if (text.empty()) return Success;
-    ++window->changes;
-    WriteText(*window, text);
-    return Shown(*window);
+    // An empty text is no run at all: it changes nothing.
+    const AttributedText run{text, -1};
+    return WindowWriteRuns(number, std::span(&run, text.empty() ? 0 : 1));
 }
 
 int16_t WindowWriteRuns(int number, std::span<const AttributedText> runs) {
     int16_t refusal = Success;
     ConsoleWindow* window = DefinedWindow(number, refusal);
     if (window == nullptr) return refusal;
+    if (runs.empty()) return Success;
     ++window->changes;
     bool written = false;
     for (const AttributedText& run : runs) {
