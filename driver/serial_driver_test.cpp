@@ -438,12 +438,12 @@ protected:
         ComRead(Port, 100, text);
         return text;
     }
-    // What the caller got until `want` bytes came or the line was quiet for two seconds.
-    std::string ReadFromCaller(size_t want) const {
+    // What the caller got until `want` bytes came or the line was quiet for quietMilliseconds.
+    std::string ReadFromCaller(size_t want, int quietMilliseconds = 2000) const {
         std::string got;
         char buffer[4096];
         pollfd in{caller, POLLIN, 0};
-        while (got.size() < want && poll(&in, 1, 2000) > 0) {
+        while (got.size() < want && poll(&in, 1, quietMilliseconds) > 0) {
             const ssize_t n = read(caller, buffer, sizeof buffer);
             if (n <= 0) break;
             got.append(buffer, static_cast<size_t>(n));
@@ -538,14 +538,7 @@ TEST_P(GatheringLine, OutputNotYetWrittenGoesOutBeforeTheLineIsSuspended) {
     const std::string sent = StreamRows(160);
     ASSERT_EQ(ComSuspend(Port), 0);
     // Suspended, the driver writes nothing more: what came, came before.
-    std::string got;
-    char buffer[4096];
-    pollfd in{caller, POLLIN, 0};
-    while (poll(&in, 1, 200) > 0) {
-        const ssize_t n = read(caller, buffer, sizeof buffer);
-        if (n <= 0) break;
-        got.append(buffer, static_cast<size_t>(n));
-    }
+    const std::string got = ReadFromCaller(std::string::npos, 200);
     EXPECT_EQ(got.size(), sent.size());
     EXPECT_TRUE(got == sent);
     ASSERT_EQ(ComResume(Port), 0);
