@@ -86,8 +86,8 @@ constexpr std::array<KnownSequence, 16 * 8> KnownSequences = [] {
 std::string builtSequence;
 
 // A colour outside the table, or one with blink or reverse behind it.
-ColourChoice BuiltChoice(std::string_view known, int foreground, int background, bool blink, bool reverse) {
-    builtSequence = !known.empty() ? std::string(known) : AnsiColorSequence(foreground, background);
+ColourChoice BuiltChoice(int foreground, int background, bool blink, bool reverse) {
+    builtSequence = AnsiColor(foreground, background);
     if (blink) builtSequence += BlinkSequence;
     if (reverse) builtSequence += ReverseSequence;
     const int blinkAmount = blink ? 16 : 0;
@@ -162,7 +162,7 @@ ColourChoice PickColor(int foreground, int background) {
     // holds it.
     ColourChoice choice = !known.empty() && !blink && !reverse
                               ? ColourChoice{known, ColorAttribute(foreground, background) & 0xFF}
-                              : BuiltChoice(known, foreground, background, blink, reverse);
+                              : BuiltChoice(foreground, background, blink, reverse);
     if (Session.GraphicsMode == 0) choice.sequence = {};
     Session.CurrentFg = static_cast<float>(foreground);
     Session.CurrentBg = static_cast<float>(background);
