@@ -45,6 +45,7 @@ ConsoleWindow* FindConsoleWindow(int number) {
 
 int16_t WindowDefine(int number, int page, int topRow, int leftColumn, int bottomRow, int rightColumn) {
     LocalTerminalStartOnce();
+    DrawHeldRows();
     ConsoleWindow* window = FindConsoleWindow(number);
     if (window == nullptr) return BadWindowNumber;
     if (page < 0 || page > 3) return BadPage;
@@ -67,6 +68,7 @@ int16_t WindowAnsiMode(int number) {
     int16_t refusal = Success;
     ConsoleWindow* window = DefinedWindow(number, refusal);
     if (window == nullptr) return refusal;
+    DrawHeldRows();
     window->ansiMode = true;
     ++window->changes;
     ResetAnsiState(*window);
@@ -87,6 +89,8 @@ int16_t WindowWriteRuns(int number, std::span<const AttributedText> runs) {
     if (window == nullptr) return refusal;
     if (runs.empty()) return Success;
     ++window->changes;
+    if (HoldRow(*window, runs)) return Shown(*window);
+    DrawHeldRows();
     bool written = false;
     for (const AttributedText& run : runs) {
         if (run.attribute >= 0) window->attribute = static_cast<uint8_t>(run.attribute & 0xFF);
@@ -120,6 +124,7 @@ int16_t WindowClear(int number) {
     int16_t refusal = Success;
     ConsoleWindow* window = DefinedWindow(number, refusal);
     if (window == nullptr) return refusal;
+    DrawHeldRows();
     ++window->changes;
     ClearWindow(*window);
     return Shown(*window);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "driver/console.h"
+#include "driver/console_window.h"
 #include "driver/local_terminal_hooks.h"
 
 namespace {
@@ -37,7 +38,12 @@ uint8_t* ShownPage() { return strip.data() + shownOrigin * RowBytes; }
 
 }  // namespace
 
-uint8_t* VideoPage(int page) { return page == 0 ? ShownPage() : otherPages.data() + (page - 1) * VideoPageSize; }
+uint8_t* DrawingPage(int page) { return page == 0 ? ShownPage() : otherPages.data() + (page - 1) * VideoPageSize; }
+
+uint8_t* VideoPage(int page) {
+    DrawHeldRows();
+    return DrawingPage(page);
+}
 
 void ScrollShownPageUp(int bottom) {
     if (shownOrigin + ScreenRows >= StripRows) {

@@ -11,7 +11,7 @@ namespace {
 constexpr int ScreenColumnsMax = 80;
 
 uint8_t* Cell(const ConsoleWindow& window, int row, int column) {
-    return VideoPage(window.page) + 2 * (row * window.columns + column);
+    return DrawingPage(window.page) + 2 * (row * window.columns + column);
 }
 
 void ScrollUp(ConsoleWindow& window) {
