@@ -99,6 +99,18 @@ void ForEachBlock(size_t count, Store store) {
     if (at < count) store(count - Block);
 }
 
+// Copies count bytes (at least one word of them) a word at a time; true when
+// none is a control character.
+template <typename Word>
+bool CopyWords(uint8_t* to, const uint8_t* from, size_t count) {
+    Word control = 0;
+    ForEachBlock<sizeof(Word)>(count, [&](size_t at) {
+        control |= ControlHighBits<Word>(from + at);
+        std::memcpy(to + at, from + at, sizeof(Word));
+    });
+    return control == 0;
+}
+
 }  // namespace cell_runs
 
 // How many leading bytes are no control character (the escape is one).
@@ -112,6 +124,31 @@ inline size_t PlainLength(const uint8_t* bytes, size_t count) {
     size_t length = 0;
     while (length < count && bytes[length] >= ' ') ++length;
     return length;
+}
+
+// Copies count bytes; true when none of them is a control character.
+inline bool CopyPlain(uint8_t* to, const uint8_t* from, size_t count) {
+    using namespace cell_runs;
+#if defined(CELL_RUNS_SSE2)
+    if (count >= 16) {
+        const __m128i blanks = _mm_set1_epi8(' ');
+        __m128i plain = _mm_set1_epi8(-1);
+        ForEachBlock<16>(count, [&](size_t at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+            plain = _mm_and_si128(plain, _mm_cmpeq_epi8(_mm_max_epu8(v, blanks), v));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), v);
+        });
+        return _mm_movemask_epi8(plain) == 0xFFFF;
+    }
+#endif
+    if (count >= 8) return CopyWords<uint64_t>(to, from, count);
+    if (count >= 4) return CopyWords<uint32_t>(to, from, count);
+    bool plain = true;
+    for (size_t i = 0; i < count; ++i) {
+        to[i] = from[i];
+        plain &= from[i] >= ' ';
+    }
+    return plain;
 }
 
 // Stores count characters, each with the attribute, into consecutive cells.

@@ -33,6 +33,22 @@ TEST(CellRuns, PlainLengthStopsAtTheFirstControlCharacter) {
     }
 }
 
+TEST(CellRuns, CopyPlainCopiesExactlyTheBytesAndFindsAControlCharacter) {
+    for (size_t count = 0; count <= Longest; ++count) {
+        for (size_t control = 0; control <= count; ++control) {
+            std::vector<uint8_t> bytes(count);
+            for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(i % 2 ? 'A' + i % 26 : 0x80 + i);
+            if (control < count) bytes[control] = control % 2 == 0 ? 0x1F : 0x00;
+            std::vector<uint8_t> copy(count + 2, Guard);
+            EXPECT_EQ(CopyPlain(copy.data() + 1, bytes.data(), count), control == count)
+                << "count " << count << ", control at " << control;
+            EXPECT_EQ(std::vector<uint8_t>(copy.begin() + 1, copy.end() - 1), bytes) << "count " << count;
+            EXPECT_EQ(copy.front(), Guard);
+            EXPECT_EQ(copy.back(), Guard);
+        }
+    }
+}
+
 TEST(CellRuns, StoreCellsWritesEachCharacterWithTheAttributeAndNothingElse) {
     for (size_t count = 0; count <= Longest; ++count) {
         std::vector<uint8_t> characters(count);

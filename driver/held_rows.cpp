@@ -1,6 +1,5 @@
 // Rows streamed onto a window's bottom row, held until the cells are looked at.
 #include <algorithm>
-#include <cstring>
 
 #include "driver/cell_runs.h"
 #include "driver/console_window.h"
@@ -55,23 +54,26 @@ bool HoldRow(ConsoleWindow& window, std::span<const AttributedText> runs) {
     // An open row goes on only where it stopped.
     if (open != nullptr && window.cursorColumn != open->startColumn + static_cast<int>(LengthOf(*open))) return false;
     const size_t openRuns = open != nullptr ? open->runCount : 0;
+    // The row being added to, with its run count and start kept at hand.
     HeldRow* row = open;
-    int column = window.cursorColumn;
+    size_t runCount = openRuns;
+    int column = window.cursorColumn, rowStart = open != nullptr ? open->startColumn : column;
     uint8_t attribute = window.attribute;
     for (const AttributedText& run : runs) {
         const size_t size = run.text.size();
         const bool lineEnd = size >= 2 && run.text[size - 2] == '\r' && run.text[size - 1] == '\n';
         const size_t plain = size - (lineEnd ? 2 : 0);
-        const auto* bytes = reinterpret_cast<const uint8_t*>(run.text.data());
-        // The cursor stops short of the right column, where a character wraps.
-        const bool fits = plain <= static_cast<size_t>(window.right - column) && PlainLength(bytes, plain) == plain;
-        if (fits && row == nullptr) {
+        if (row == nullptr) {
             row = &Slot(rows++);
-            row->startColumn = column;
-            row->runCount = 0;
+            row->startColumn = rowStart = column;
             row->ended = false;
+            runCount = 0;
         }
-        if (!fits || row->runCount == MostRuns) {
+        const size_t length = static_cast<size_t>(column - rowStart);
+        // The cursor stops short of the right column, where a character wraps.
+        const bool fits = plain <= static_cast<size_t>(window.right - column) && runCount < MostRuns;
+        if (!fits || !CopyPlain(reinterpret_cast<uint8_t*>(row->text) + length,
+                                reinterpret_cast<const uint8_t*>(run.text.data()), plain)) {
             // Nothing is held: the row left open is as it was.
             if (open != nullptr) {
                 open->runCount = openRuns;
@@ -79,12 +81,11 @@ bool HoldRow(ConsoleWindow& window, std::span<const AttributedText> runs) {
             }
             return false;
         }
-        const size_t length = LengthOf(*row);
-        std::memcpy(row->text + length, bytes, plain);
         if (run.attribute >= 0) attribute = static_cast<uint8_t>(run.attribute & 0xFF);
-        row->attributes[row->runCount] = attribute;
-        row->ends[row->runCount++] = static_cast<uint8_t>(length + plain);
+        row->attributes[runCount] = attribute;
+        row->ends[runCount++] = static_cast<uint8_t>(length + plain);
         column += static_cast<int>(plain);
+        row->runCount = runCount;
         if (lineEnd) {
             row->ended = true;
             ++ended;

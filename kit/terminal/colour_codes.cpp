@@ -64,12 +64,12 @@ std::string AnsiColorSequence(int foreground, int background) {
            std::to_string(AnsiColorNumber(background) + 10) + "m";
 }
 
+}  // namespace
+
 // The sixteen foregrounds on the eight backgrounds, worked out when
 // compiling: a row of listings changes colour several times.
-struct KnownSequence {
-    char bytes[10];
-};
-constexpr std::array<KnownSequence, 16 * 8> KnownSequences = [] {
+constexpr std::array<colour_table::KnownSequence, 16 * 8> colour_table::KnownSequences = [] {
+    using colour_table::KnownSequence;
     const auto digit = [](int value) { return static_cast<char>('0' + value); };
     std::array<KnownSequence, 16 * 8> table{};
     for (int fg = 0; fg < 16; ++fg) {
@@ -81,6 +81,8 @@ constexpr std::array<KnownSequence, 16 * 8> KnownSequences = [] {
     }
     return table;
 }();
+
+namespace {
 
 // The sequence PickColor builds; it holds until the next one is built.
 std::string builtSequence;
@@ -99,7 +101,7 @@ ColourChoice BuiltChoice(int foreground, int background, bool blink, bool revers
 // The table's sequence, or nothing for a pair outside it.
 std::string_view KnownAnsiColor(int foreground, int background) {
     if (foreground < 0 || foreground >= 16 || background < 0 || background >= 8) return {};
-    const KnownSequence& known = KnownSequences[foreground * 8 + background];
+    const colour_table::KnownSequence& known = colour_table::KnownSequences[foreground * 8 + background];
     return {known.bytes, sizeof known.bytes};
 }
 
@@ -154,15 +156,10 @@ void SetColor(std::string& sequence, int foreground, int background) {
     sequence = ChooseColor(foreground, background);
 }
 
-ColourChoice PickColor(int foreground, int background) {
+ColourChoice PickOtherColor(int foreground, int background) {
     if (foreground == -5) return {};
     const bool blink = Session.BlinkFlag == 1, reverse = Session.ReverseFlag == 1;
-    const std::string_view known = KnownAnsiColor(foreground, background);
-    // A colour of the table with no attribute behind it goes out as the table
-    // holds it.
-    ColourChoice choice = !known.empty() && !blink && !reverse
-                              ? ColourChoice{known, ColorAttribute(foreground, background) & 0xFF}
-                              : BuiltChoice(foreground, background, blink, reverse);
+    ColourChoice choice = BuiltChoice(foreground, background, blink, reverse);
     if (Session.GraphicsMode == 0) choice.sequence = {};
     Session.CurrentFg = static_cast<float>(foreground);
     Session.CurrentBg = static_cast<float>(background);

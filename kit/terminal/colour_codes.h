@@ -1,6 +1,10 @@
 #pragma once
+#include <array>
 #include <string>
 #include <string_view>
+
+#include "driver/console.h"
+#include "kit/session/session_state.h"
 
 void SetColor(std::string& sequence, int foreground, int background);
 // SetColor's work, the sequence given back as a view that holds until the
@@ -13,7 +17,27 @@ struct ColourChoice {
     std::string_view sequence;
     int localAttribute = -1;
 };
-ColourChoice PickColor(int foreground, int background);
+// The sixteen foregrounds on the eight backgrounds with no blink or reverse
+// behind them, the colours every row of a listing uses, come from a table
+// worked out when compiling, and are picked here inline; the rest (-5 and
+// the colours with a sequence of their own) are PickOtherColor's.
+namespace colour_table {
+struct KnownSequence {
+    char bytes[10];
+};
+extern const std::array<KnownSequence, 16 * 8> KnownSequences;
+}  // namespace colour_table
+ColourChoice PickOtherColor(int foreground, int background);
+inline ColourChoice PickColor(int foreground, int background) {
+    if (foreground < 0 || foreground >= 16 || background < 0 || background >= 8 || Session.BlinkFlag == 1 ||
+        Session.ReverseFlag == 1)
+        return PickOtherColor(foreground, background);
+    const colour_table::KnownSequence& known = colour_table::KnownSequences[foreground * 8 + background];
+    Session.CurrentFg = static_cast<float>(foreground);
+    Session.CurrentBg = static_cast<float>(background);
+    return {Session.GraphicsMode == 0 ? std::string_view() : std::string_view(known.bytes, sizeof known.bytes),
+            ColorAttribute(foreground, background) & 0xFF};
+}
 std::string AnsiColor(int foreground, int background);
 int AnsiColorNumber(int colour);
 std::string StripCodes(std::string_view text);

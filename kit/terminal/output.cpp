@@ -189,12 +189,13 @@ void PrintTexts(std::span<const ColouredText> texts, int lineEnds) {
         TextCopy remote;
         AttributedText local[MostRowTexts + 1];
         size_t runs = 0;
+        // With the local text off the local colour still changes.
+        const bool localText = Session.LocalTextOff == 0;
         for (const ColouredText& each : texts) {
             const ColourChoice choice = PickColor(each.colour, static_cast<int>(Session.CurrentBg));
             remote.Append(choice.sequence);
             remote.Append(each.text);
-            // With the local text off the local colour still changes.
-            local[runs++] = {Session.LocalTextOff == 0 ? each.text : std::string_view(), choice.localAttribute};
+            local[runs++] = {localText ? each.text : std::string_view(), choice.localAttribute};
         }
         // Line ends that no prompt would come before go with the row.
         TextCopy localEnds;
