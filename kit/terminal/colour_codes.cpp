@@ -84,7 +84,7 @@ constexpr std::array<colour_table::KnownSequence, 16 * 8> colour_table::KnownSeq
 
 namespace {
 
-// The sequence PickColor builds; it holds until the next one is built.
+// The sequence BuiltChoice builds; it holds until the next one is built.
 std::string builtSequence;
 
 // A colour outside the table, or one with blink or reverse behind it.
