@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/harness/terminal_harness.h"
 
@@ -221,6 +222,42 @@ TEST_P(RemoteCall, KeysTypedByTheCallerShowOnBothScreens) {
     call.line.Type("\r");
     EXPECT_TRUE(call.line.Screen().WaitForText("BOARD NUMBER 2", Patience));
     EXPECT_TRUE(call.door.WaitForText("BOARD NUMBER 2", Patience));
+    call.line.Close();
+    EXPECT_TRUE(call.door.WaitForExit(Patience).exited);
+}
+
+// A search result longer than the screen runs on without pauses; the rows
+// that stay on the sysop's screen are the last the caller's screen keeps
+// (which has the two status rows more).
+TEST_P(RemoteCall, ALongSearchEndsWithTheSameRowsOnBothScreens) {
+    Call call(GetParam(), true, 90);
+    ASSERT_TRUE(call.AtMenu());
+    call.line.Type("1\r");
+    ASSERT_TRUE(call.line.Screen().WaitForText("=>", Patience));
+    call.line.Type("BOARD\r");
+    ASSERT_TRUE(call.line.Screen().WaitForText("to continue.", Patience));
+    ASSERT_TRUE(call.door.WaitForText("to continue.", Patience));
+    const auto listed = [](const TerminalScreen& screen) {
+        std::vector<std::string> rows;
+        for (int row = 1; row <= screen.Rows(); ++row)
+            if (screen.Row(row).find("BOARD NUMBER") != std::string::npos) rows.push_back(screen.Row(row));
+        return rows;
+    };
+    const std::vector<std::string> sysop = listed(call.door.Screen());
+    ASSERT_GE(sysop.size(), 10u) << call.door.Screen().Text();
+    EXPECT_NE(sysop.back().find("BOARD NUMBER 90 "), std::string::npos) << call.door.Screen().Text();
+    const std::vector<std::string> caller = listed(call.line.Screen());
+    ASSERT_GE(caller.size(), sysop.size()) << call.line.Screen().Text();
+    EXPECT_EQ(sysop, std::vector<std::string>(caller.end() - static_cast<std::ptrdiff_t>(sysop.size()), caller.end()))
+        << call.door.Screen().Text() << "\n--\n"
+        << call.line.Screen().Text();
+    // The fields keep their colours: the name light green, the number white.
+    for (TerminalScreen* screen : {&call.door.Screen(), &call.line.Screen()}) {
+        const int last = RowWith(*screen, "BOARD NUMBER 90 ");
+        ASSERT_GT(last, 0);
+        EXPECT_TRUE(ShownIn(screen->Cell(last, 1), 10));
+        EXPECT_TRUE(ShownIn(screen->Cell(last, 27), 15));
+    }
     call.line.Close();
     EXPECT_TRUE(call.door.WaitForExit(Patience).exited);
 }
