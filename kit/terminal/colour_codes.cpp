@@ -98,13 +98,6 @@ ColourChoice BuiltChoice(int foreground, int background, bool blink, bool revers
     return {builtSequence, attribute & 0xFF};
 }
 
-// The table's sequence, or nothing for a pair outside it.
-std::string_view KnownAnsiColor(int foreground, int background) {
-    if (foreground < 0 || foreground >= 16 || background < 0 || background >= 8) return {};
-    const colour_table::KnownSequence& known = colour_table::KnownSequences[foreground * 8 + background];
-    return {known.bytes, sizeof known.bytes};
-}
-
 }  // namespace
 
 AtStretch ReadAtStretch(std::string_view text, size_t at) {
@@ -173,7 +166,7 @@ std::string_view ChooseColor(int foreground, int background) {
 }
 
 std::string AnsiColor(int foreground, int background) {
-    const std::string_view known = KnownAnsiColor(foreground, background);
+    const std::string_view known = colour_table::KnownAnsiColor(foreground, background);
     return !known.empty() ? std::string(known) : AnsiColorSequence(foreground, background);
 }
 

@@ -26,17 +26,21 @@ struct KnownSequence {
     char bytes[10];
 };
 extern const std::array<KnownSequence, 16 * 8> KnownSequences;
+// The table's sequence, or nothing for a pair outside it.
+inline std::string_view KnownAnsiColor(int foreground, int background) {
+    if (foreground < 0 || foreground >= 16 || background < 0 || background >= 8) return {};
+    const KnownSequence& known = KnownSequences[foreground * 8 + background];
+    return {known.bytes, sizeof known.bytes};
+}
 }  // namespace colour_table
 ColourChoice PickOtherColor(int foreground, int background);
 inline ColourChoice PickColor(int foreground, int background) {
-    if (foreground < 0 || foreground >= 16 || background < 0 || background >= 8 || Session.BlinkFlag == 1 ||
-        Session.ReverseFlag == 1)
+    const std::string_view known = colour_table::KnownAnsiColor(foreground, background);
+    if (known.empty() || Session.BlinkFlag == 1 || Session.ReverseFlag == 1)
         return PickOtherColor(foreground, background);
-    const colour_table::KnownSequence& known = colour_table::KnownSequences[foreground * 8 + background];
     Session.CurrentFg = static_cast<float>(foreground);
     Session.CurrentBg = static_cast<float>(background);
-    return {Session.GraphicsMode == 0 ? std::string_view() : std::string_view(known.bytes, sizeof known.bytes),
-            ColorAttribute(foreground, background) & 0xFF};
+    return {Session.GraphicsMode == 0 ? std::string_view() : known, ColorAttribute(foreground, background) & 0xFF};
 }
 std::string AnsiColor(int foreground, int background);
 int AnsiColorNumber(int colour);
