@@ -54,9 +54,11 @@ inline void StoreFour(uint8_t* cells, const uint8_t* characters, uint64_t attrib
 #endif
 
 #if defined(CELL_RUNS_SSE2)
+// All ones in each lane that holds no control character.
+inline __m128i PlainLanes(__m128i v) { return _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(' ')), v); }
+
 inline size_t FirstControlInSixteen(const uint8_t* bytes, size_t at, size_t none) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-    const __m128i plain = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(' ')), v);
+    const __m128i plain = PlainLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)));
     const unsigned control = ~static_cast<unsigned>(_mm_movemask_epi8(plain)) & 0xFFFF;
     return control != 0 ? at + static_cast<size_t>(std::countr_zero(control)) : none;
 }
@@ -131,11 +133,10 @@ inline bool CopyPlain(uint8_t* to, const uint8_t* from, size_t count) {
     using namespace cell_runs;
 #if defined(CELL_RUNS_SSE2)
     if (count >= 16) {
-        const __m128i blanks = _mm_set1_epi8(' ');
         __m128i plain = _mm_set1_epi8(-1);
         ForEachBlock<16>(count, [&](size_t at) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
-            plain = _mm_and_si128(plain, _mm_cmpeq_epi8(_mm_max_epu8(v, blanks), v));
+            plain = _mm_and_si128(plain, PlainLanes(v));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), v);
         });
         return _mm_movemask_epi8(plain) == 0xFFFF;
