@@ -1,6 +1,4 @@
 // Rows streamed onto a window's bottom row, held until the cells are looked at.
-#include <algorithm>
-
 #include "driver/cell_runs.h"
 #include "driver/console_window.h"
 
