@@ -11,6 +11,17 @@ constexpr char Line = '\xC4';
 
 std::string Dashes(std::size_t count) { return std::string(count, Line); }
 
+// The field copied to `to` in its colour, a blank behind it when one follows;
+// `to` moves past the copy.
+template <ListingField Field, int Colour, bool BlankBehind = true>
+ColouredText CopyField(char*& to) {
+    char* const text = to;
+    std::memcpy(text, RecordBuffer.bytes + Field.offset, Field.width);
+    to += Field.width;
+    if (BlankBehind) *to++ = ' ';
+    return {std::string_view(text, static_cast<size_t>(to - text)), Colour};
+}
+
 }  // namespace
 
 void ShowListRule() {
@@ -23,28 +34,13 @@ void ShowListHeading() {
 }
 
 void ShowListRow() {
-    struct Field {
-        ListingField field;
-        int colour;
-    };
-    static constexpr Field Fields[] = {{ListingRecord::BbsName, 10},
-                                       {ListingRecord::PhoneNumber, 15},
-                                       {ListingRecord::MaxBaud, 14},
-                                       {ListingRecord::Software, 12},
-                                       {ListingRecord::Comments, 11}};
-    constexpr size_t Count = std::size(Fields);
-    // Each field but the last with a blank behind it, copied from the record.
-    char copies[ListingRecord::Size + Count];
-    ColouredText row[Count];
-    size_t used = 0;
-    for (size_t at = 0; at < Count; ++at) {
-        const std::string_view field = RecordBuffer.Get(Fields[at].field);
-        char* text = copies + used;
-        std::memcpy(text, field.data(), field.size());
-        used += field.size();
-        if (at + 1 < Count) copies[used++] = ' ';
-        row[at] = {std::string_view(text, static_cast<size_t>(copies + used - text)), Fields[at].colour};
-    }
+    // Each field but the last with a blank behind it, copied from the record;
+    // the widths are known when compiling, so each copy is made in place.
+    char copies[ListingRecord::Size + 4];
+    char* to = copies;
+    const ColouredText row[] = {CopyField<ListingRecord::BbsName, 10>(to), CopyField<ListingRecord::PhoneNumber, 15>(to),
+                                CopyField<ListingRecord::MaxBaud, 14>(to), CopyField<ListingRecord::Software, 12>(to),
+                                CopyField<ListingRecord::Comments, 11, false>(to)};
     PrintTexts(row, 1);
 }
 
