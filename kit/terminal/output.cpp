@@ -193,7 +193,11 @@ void PrintTexts(std::span<const ColouredText> texts, int lineEnds) {
         const bool localText = Session.LocalTextOff == 0;
         for (const ColouredText& each : texts) {
             const ColourChoice choice = PickColor(each.colour, static_cast<int>(Session.CurrentBg));
-            remote.Append(choice.sequence);
+            // A sequence from the table has the table's one length: copied as such,
+            // it is copied in place.
+            constexpr size_t Known = sizeof colour_table::KnownSequence::bytes;
+            if (choice.sequence.size() == Known) remote.Append(std::string_view(choice.sequence.data(), Known));
+            else remote.Append(choice.sequence);
             remote.Append(each.text);
             local[runs++] = {localText ? each.text : std::string_view(), choice.localAttribute};
         }
