@@ -349,11 +349,23 @@ bool ReceiveFromForeground(PortBlock& block, bool lineHungUp) {
 
 bool LineServiceable(const PortBlock& block) { return Serviceable(block); }
 
-void WaitForTransmitRoom(const PortBlock& block, int length, int maxMilliseconds) {
-    if (roomFd < 0) return;
+void WaitForTransmitRoom(PortBlock& block, int length, int maxMilliseconds) {
+    if (roomFd < 0 || block.transmit.Free() >= length) return;
+    // The line is watched as well as the thread's word of room: once the
+    // line takes more, the foreground writes to it itself, rather than wait
+    // for the thread to write and then wake it while the line runs dry.
+    const bool watchLine = Writable(block);
+    pollfd fds[2] = {{roomFd, POLLIN, 0}, {block.lineState.writeFd, POLLOUT, 0}};
     roomWanted.store(true);
     // Room made by a write that came before the wish could be seen is found here.
-    pollfd room{roomFd, POLLIN, 0};
-    if (block.transmit.Free() < length && poll(&room, 1, maxMilliseconds) > 0) Drain(roomFd);
+    const int ready = block.transmit.Free() < length ? poll(fds, watchLine ? 2 : 1, maxMilliseconds) : 0;
     roomWanted.store(false);
+    if (ready <= 0) return;
+    if (fds[0].revents & POLLIN) Drain(roomFd);
+    // A line gone shows as such when written to.
+    if (watchLine && fds[1].revents != 0) {
+        pthread_mutex_lock(&linesLock);
+        FlushWithoutWaiting(block);
+        pthread_mutex_unlock(&linesLock);
+    }
 }

@@ -32,5 +32,6 @@ bool ReceiveFromForeground(PortBlock& block, bool lineHungUp);
 // Open, not suspended and not hung up: the line is the driver's to serve.
 bool LineServiceable(const PortBlock& block);
 // The foreground waits up to maxMilliseconds for room for length bytes in
-// the transmit ring, or for the line to hang up.
-void WaitForTransmitRoom(const PortBlock& block, int length, int maxMilliseconds);
+// the transmit ring, or for the line to hang up; when the line is first to
+// take more, the foreground writes to it itself.
+void WaitForTransmitRoom(PortBlock& block, int length, int maxMilliseconds);
