@@ -22,6 +22,14 @@ ColouredText CopyField(char*& to) {
     return {std::string_view(text, static_cast<size_t>(to - text)), Colour};
 }
 
+// Rows listed and not yet printed, each the record's fields copied, in their
+// colours. A page's worth goes out at a time.
+constexpr size_t FieldsPerRow = 5;
+constexpr size_t MostListedRows = 24;
+char listedCopies[MostListedRows][ListingRecord::Size + FieldsPerRow - 1];
+ColouredText listedTexts[MostListedRows * FieldsPerRow];
+size_t listedRows = 0;
+
 }  // namespace
 
 void ShowListRule() {
@@ -34,14 +42,27 @@ void ShowListHeading() {
 }
 
 void ShowListRow() {
-    // Each field but the last with a blank behind it, copied from the record;
-    // the widths are known when compiling, so each copy is made in place.
-    char copies[ListingRecord::Size + 4];
-    char* to = copies;
-    const ColouredText row[] = {CopyField<ListingRecord::BbsName, 10>(to), CopyField<ListingRecord::PhoneNumber, 15>(to),
-                                CopyField<ListingRecord::MaxBaud, 14>(to), CopyField<ListingRecord::Software, 12>(to),
-                                CopyField<ListingRecord::Comments, 11, false>(to)};
-    PrintTexts(row, 1);
+    ListRow();
+    PrintListedRows();
+}
+
+void ListRow() {
+    // Each field but the last with a blank behind it; the widths are known
+    // when compiling, so each copy is made in place.
+    char* to = listedCopies[listedRows];
+    ColouredText* row = listedTexts + listedRows * FieldsPerRow;
+    row[0] = CopyField<ListingRecord::BbsName, 10>(to);
+    row[1] = CopyField<ListingRecord::PhoneNumber, 15>(to);
+    row[2] = CopyField<ListingRecord::MaxBaud, 14>(to);
+    row[3] = CopyField<ListingRecord::Software, 12>(to);
+    row[4] = CopyField<ListingRecord::Comments, 11, false>(to);
+    if (++listedRows == MostListedRows) PrintListedRows();
+}
+
+void PrintListedRows() {
+    const size_t rows = listedRows;
+    listedRows = 0;
+    if (rows > 0) PrintRows(std::span(listedTexts, rows * FieldsPerRow), FieldsPerRow);
 }
 
 void ShowEntry() {

@@ -156,12 +156,9 @@ namespace {
 // A row's texts and its line ends are one console call.
 constexpr size_t MostRowTexts = 7;
 
-// Whether every text of a row would go out as ColourJoinsText allows, with
-// nothing printed between them. Only the first of the row's time checks may
-// be skipped ("N"); the ones after it would be real.
-bool RowJoins(std::span<const ColouredText> texts) {
-    if (texts.size() > MostRowTexts || Session.TimeCheck == "N") return false;
-    // Texts that lie back to back (a record's fields) are searched in one go.
+// Whether a code or macro is among the texts. Texts that lie back to back (a
+// record's fields) are searched in one go.
+bool AnyCode(std::span<const ColouredText> texts) {
     const auto hasCode = [](const char* start, size_t length) {
         return std::string_view(start, length).find('@') != std::string_view::npos;
     };
@@ -172,11 +169,51 @@ bool RowJoins(std::span<const ColouredText> texts) {
             length += each.text.size();
             continue;
         }
-        if (hasCode(start, length)) return false;
+        if (hasCode(start, length)) return true;
         start = each.text.data();
         length = each.text.size();
     }
-    return !hasCode(start, length) && ColourJoinsText({});
+    return hasCode(start, length);
+}
+
+// Whether every text of a row would go out as ColourJoinsText allows, with
+// nothing printed between them. Only the first of the row's time checks may
+// be skipped ("N"); the ones after it would be real.
+bool RowJoins(std::span<const ColouredText> texts) {
+    if (texts.size() > MostRowTexts || Session.TimeCheck == "N") return false;
+    return !AnyCode(texts) && ColourJoinsText({});
+}
+
+// A joined row: its texts to the main window in one console call, and each
+// behind its colour sequence to remote; then its line endings on both.
+template <typename Copy>
+void AddJoinedRow(std::span<const ColouredText> texts, std::string_view lineEndings, Copy& remote) {
+    AttributedText local[MostRowTexts + 1];
+    size_t runs = 0;
+    // With the local text off the local colour still changes.
+    const bool localText = Session.LocalTextOff == 0;
+    for (const ColouredText& each : texts) {
+        const ColourChoice choice = PickColor(each.colour, static_cast<int>(Session.CurrentBg));
+        // A sequence from the table has the table's one length: copied as such,
+        // it is copied in place.
+        constexpr size_t Known = sizeof colour_table::KnownSequence::bytes;
+        if (choice.sequence.size() == Known) remote.Append(std::string_view(choice.sequence.data(), Known));
+        else remote.Append(choice.sequence);
+        remote.Append(each.text);
+        local[runs++] = {localText ? each.text : std::string_view(), choice.localAttribute};
+    }
+    remote.Append(lineEndings);
+    local[runs++] = {lineEndings, -1};
+    WindowWriteRuns(Session.LocalWindow, std::span(local, runs));
+}
+
+// How many of the rows, from the first on, go out together: each would
+// join, and no page prompt comes before any of their line ends.
+size_t RowsJoining(std::span<const ColouredText> texts, size_t textsPerRow, size_t rows) {
+    if (textsPerRow > MostRowTexts || Session.TimeCheck == "N" || PageFull()) return 0;
+    rows = std::min(rows, static_cast<size_t>(std::floor(PageLines - Session.LineCount)) + 1);
+    if (AnyCode(texts.first(rows * textsPerRow)) || !ColourJoinsText({})) return 0;
+    return rows;
 }
 
 }  // namespace
@@ -187,36 +224,38 @@ void PrintTexts(std::span<const ColouredText> texts, int lineEnds) {
     } else {
         ShowStatusLine();
         TextCopy remote;
-        AttributedText local[MostRowTexts + 1];
-        size_t runs = 0;
-        // With the local text off the local colour still changes.
-        const bool localText = Session.LocalTextOff == 0;
-        for (const ColouredText& each : texts) {
-            const ColourChoice choice = PickColor(each.colour, static_cast<int>(Session.CurrentBg));
-            // A sequence from the table has the table's one length: copied as such,
-            // it is copied in place.
-            constexpr size_t Known = sizeof colour_table::KnownSequence::bytes;
-            if (choice.sequence.size() == Known) remote.Append(std::string_view(choice.sequence.data(), Known));
-            else remote.Append(choice.sequence);
-            remote.Append(each.text);
-            local[runs++] = {localText ? each.text : std::string_view(), choice.localAttribute};
-        }
         // Line ends that no prompt would come before go with the row.
-        TextCopy localEnds;
+        TextCopy lineEndings;
         if (lineEnds > 0 && !PageFull()) {
-            for (int line = 0; line < lineEnds; ++line) {
-                localEnds.Append("\r\n");
-                remote.Append("\r\n");
-            }
+            for (int line = 0; line < lineEnds; ++line) lineEndings.Append("\r\n");
             Session.LineCount += static_cast<float>(lineEnds);
             lineEnds = 0;
         }
-        local[runs++] = {localEnds.View(), -1};
-        WindowWriteRuns(Session.LocalWindow, std::span(local, runs));
+        AddJoinedRow(texts, lineEndings.View(), remote);
         SendRemote(remote.View());
         if (ModemStatus() == 0) CarrierLostExit();
     }
     if (lineEnds > 0) NewLines(lineEnds);
+}
+
+void PrintRows(std::span<const ColouredText> texts, size_t textsPerRow) {
+    const size_t rows = textsPerRow == 0 ? 0 : texts.size() / textsPerRow;
+    const auto row = [&](size_t at, size_t count) { return texts.subspan(at * textsPerRow, count * textsPerRow); };
+    for (size_t at = 0; at < rows;) {
+        const size_t joined = RowsJoining(row(at, rows - at), textsPerRow, rows - at);
+        if (joined == 0) {
+            PrintTexts(row(at, 1), 1);
+            ++at;
+            continue;
+        }
+        ShowStatusLine();
+        PageCopy remote;
+        for (size_t each = at; each < at + joined; ++each) AddJoinedRow(row(each, 1), "\r\n", remote);
+        Session.LineCount += static_cast<float>(joined);
+        SendRemote(remote.View());
+        if (ModemStatus() == 0) CarrierLostExit();
+        at += joined;
+    }
 }
 
 void OutputText(std::string_view text) {

@@ -244,7 +244,7 @@ TEST_F(Output, LongOutputReachesTheCallerWhole) {
     EXPECT_EQ(caller.NewBytes(), text);
 }
 
-// What a row of output left: the caller's bytes, the local screen's top
+// What a row of output left: the caller's bytes, the local main window's
 // rows with their colours, and the counts and checks it touched.
 struct RowOutcome {
     std::string sent;
@@ -272,7 +272,7 @@ RowOutcome PrintRow(float lineCount, float logoffMinute, const std::string& time
     print();
     WriteLocal("#", 0);
     RowOutcome outcome{caller.NewBytes(), "", Session.LineCount, Session.LastWarning, Session.TimeCheck};
-    for (int row = 1; row <= 4; ++row)
+    for (int row = 1; row <= 23; ++row)
         for (int column = 1; column <= ScreenColumns; ++column) {
             outcome.screen += CellAt(row, column).character;
             outcome.screen += static_cast<char>(CellAt(row, column).attribute);
@@ -314,6 +314,44 @@ TEST_F(Output, ARowOfTextsPrintsAsItsTextsOneByOne) {
         EXPECT_NE(oneByOne.sent.find(c.shown), std::string::npos) << c.name << ": " << oneByOne.sent;
         EXPECT_EQ(asRow.sent, oneByOne.sent) << c.name;
         EXPECT_TRUE(asRow == oneByOne) << c.name;
+    }
+}
+
+TEST_F(Output, RowsPrintAsTheirRowsOneByOne) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<ColouredText>> rows;
+        float lineCount, logoffMinute;
+        const char* timeCheck;
+        int localTextOff;
+        const char* shown;  // what the caller must see on the way
+    };
+    const float hourLeft = 13 * 60, fiveLeft = 12 * 60 + 5;
+    std::vector<std::vector<ColouredText>> plain;
+    const std::string names[] = {"ONE ", "TWO ", "THREE ", "FOUR ", "FIVE ", "SIX "};
+    for (const std::string& name : names) plain.push_back({{name, 10}, {"555-0101 ", 15}, {"mail", 11}});
+    std::vector<std::vector<ColouredText>> coded = plain;
+    coded[2][1].text = "@X0C555-0101 ";
+    const Case cases[] = {
+        {"plain rows", plain, 0, hourLeft, "Y", 0, "SIX "},
+        {"a full page after four rows", plain, 20, hourLeft, "Y", 0, "More ["},
+        {"a full page at once", plain, 24, hourLeft, "Y", 0, "More ["},
+        {"a colour code in the third row", coded, 0, hourLeft, "Y", 0, "[1;31;40m555-0101"},
+        {"one clock check skipped", plain, 0, fiveLeft, "N", 0, "minutes remaining."},
+        {"a time warning due", plain, 0, fiveLeft, "Y", 0, "minutes remaining."},
+        {"the local text off", plain, 0, hourLeft, "Y", 1, "FIVE "},
+    };
+    for (const Case& c : cases) {
+        const RowOutcome oneByOne = PrintRow(c.lineCount, c.logoffMinute, c.timeCheck, c.localTextOff, [&] {
+            for (const std::vector<ColouredText>& row : c.rows) PrintTexts(row, 1);
+        });
+        std::vector<ColouredText> all;
+        for (const std::vector<ColouredText>& row : c.rows) all.insert(all.end(), row.begin(), row.end());
+        const RowOutcome asRows = PrintRow(c.lineCount, c.logoffMinute, c.timeCheck, c.localTextOff,
+                                           [&] { PrintRows(all, c.rows[0].size()); });
+        EXPECT_NE(oneByOne.sent.find(c.shown), std::string::npos) << c.name << ": " << oneByOne.sent;
+        EXPECT_EQ(asRows.sent, oneByOne.sent) << c.name;
+        EXPECT_TRUE(asRows == oneByOne) << c.name;
     }
 }
 

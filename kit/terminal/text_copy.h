@@ -4,13 +4,14 @@
 #include <string_view>
 
 // A private copy of a text, kept apart from the field it came from while
-// that field may change. A text as short as a screen line with its colour
-// codes stays on the stack: the output path copies every text it shows.
-class TextCopy {
+// that field may change. A text of up to InlineSize bytes stays on the
+// stack: the output path copies every text it shows.
+template <size_t InlineSize>
+class BasicTextCopy {
 public:
-    explicit TextCopy(std::string_view text = {}) { Append(text); }
-    TextCopy(const TextCopy&) = delete;
-    TextCopy& operator=(const TextCopy&) = delete;
+    explicit BasicTextCopy(std::string_view text = {}) { Append(text); }
+    BasicTextCopy(const BasicTextCopy&) = delete;
+    BasicTextCopy& operator=(const BasicTextCopy&) = delete;
 
     void Append(std::string_view more) {
         if (more.empty()) return;  // its data may be no pointer at all
@@ -26,8 +27,12 @@ public:
     std::string_view View() const { return heap_.empty() ? std::string_view(inline_, size_) : std::string_view(heap_); }
 
 private:
-    static constexpr size_t InlineSize = 256;
     char inline_[InlineSize];
     size_t size_ = 0;
     std::string heap_;
 };
+
+// As short as a screen line with its colour codes.
+using TextCopy = BasicTextCopy<256>;
+// A page of rows with their colour codes, as PrintRows sends them.
+using PageCopy = BasicTextCopy<8192>;
