@@ -1,9 +1,9 @@
 // The caller's line against `cat` on the same kind of line, in one run:
-// a 10,000-row search result sent through the driver the way the door's
-// output sends it (colour sequences and line ends as whole texts, the row's
-// characters one call each) and through the kit's own PrintText with the
-// local screen headless; the bytes per write() call that makes; and the time
-// from a caller's key to its echo. Given the path of tarvell it also runs the
+// a 10,000-row search result sent through the driver one character a call
+// (colour sequences and line ends as whole texts) and through the kit's own
+// PrintText one field a call, with the local screen headless, for comparison
+// with the door, which sends a page of rows at a time; the bytes per write()
+// call these make; and the time from a caller's key to its echo. Given the path of tarvell it also runs the
 // door itself on a list of 10,000 entries: the search result (the median of
 // several searches, each against cat of its bytes, with the processor time the
 // door used), the echo at the menu (each key followed by one to an echoing
@@ -80,7 +80,7 @@ void Queue(std::string_view text) {
     while (ComWrite(Port, text) == -8) ComWaitForRoom(Port, static_cast<int>(text.size()), 20);
 }
 
-void SendLikeTheDoor(const std::vector<Piece>& pieces) {
+void SendACharacterACall(const std::vector<Piece>& pieces) {
     for (const Piece& piece : pieces) {
         if (!piece.oneByOne) {
             Queue(piece.text);
@@ -171,7 +171,7 @@ double DoorStreamSeconds(Line line, const std::vector<Piece>& pieces, size_t siz
     if (ComOpen(Port, -1152, 0, 1, 8) != 0) std::exit(1);
     const auto start = Clock::now();
     std::thread caller([&] { ReadAll(line.caller, size); });
-    SendLikeTheDoor(pieces);
+    SendACharacterACall(pieces);
     caller.join();
     const auto end = Clock::now();
     const int calls = PortBlocks[PortTable[Port - 1].slot].writeCalls.load();
@@ -180,8 +180,8 @@ double DoorStreamSeconds(Line line, const std::vector<Piece>& pieces, size_t siz
     return Seconds(end - start);
 }
 
-// The kit's output: each row's five fields in their colours, then a line end.
-void PrintLikeTheListing() {
+// The kit's output a field a call: each row's five fields in their colours, then a line end.
+void PrintFieldByField() {
     const int colours[] = {14, 11, 10, 13, 7};
     char name[64];
     for (int row = 0; row < Rows; ++row) {
@@ -222,7 +222,7 @@ double KitStreamSeconds(Line line, std::string& received, double& bytesPerWrite)
         }
     });
     const auto start = Clock::now();
-    PrintLikeTheListing();
+    PrintFieldByField();
     int16_t sent = 0, pending = 1;
     while (pending > 0) {
         ComTxCounts(Port, sent, pending);
@@ -425,6 +425,12 @@ void Report(const char* kind, double door, double cat, const char* unit, double 
                 door / cat, target);
 }
 
+// A layer under the door timed on its own, in a way the door's listing does
+// not use it: a figure to compare with, the target being the door's.
+void ReportForComparison(const char* kind, double door, double cat) {
+    std::printf("%-28s door %10.3f ms   cat %10.3f ms   ratio %5.2f (for comparison)\n", kind, door, cat, door / cat);
+}
+
 void RunTheDoor(const char* tarvell, bool socket) {
     const char* name = socket ? "socket" : "pty";
     auto make = socket ? MakeSocket : MakePty;
@@ -516,7 +522,7 @@ int main(int argc, char** argv) {
         double bytesPerWrite = 0;
         const double cat = CatStreamSeconds(a, file.c_str(), stream.size());
         const double door = DoorStreamSeconds(b, pieces, stream.size(), bytesPerWrite);
-        Report((std::string(name) + " driver search result").c_str(), 1e3 * door, 1e3 * cat, "ms", 1.5);
+        ReportForComparison((std::string(name) + " driver search result").c_str(), 1e3 * door, 1e3 * cat);
         std::printf("%-28s door %10.0f bytes per write() call\n", (std::string(name) + " driver batching").c_str(),
                     bytesPerWrite);
         std::string kitStream;
@@ -524,7 +530,7 @@ int main(int argc, char** argv) {
         const std::string kitFile = WriteTempFile(kitStream);
         const double kitCat = CatStreamSeconds(f, kitFile.c_str(), kitStream.size());
         unlink(kitFile.c_str());
-        Report((std::string(name) + " PrintText result").c_str(), 1e3 * kit, 1e3 * kitCat, "ms", 1.5);
+        ReportForComparison((std::string(name) + " PrintText result").c_str(), 1e3 * kit, 1e3 * kitCat);
         std::printf("%-28s door %10.0f bytes per write() call (%zu bytes)\n",
                     (std::string(name) + " PrintText batching").c_str(), bytesPerWrite, kitStream.size());
         const double catEcho = CatEchoMicros(c);

@@ -31,14 +31,14 @@ public:
         if (length > Free()) return false;
         if (length == 1) {  // the door's output comes one character at a time
             bytes_[head_] = text[0];
-            head_ = (head_ + 1) % RingSize;
+            head_ = Wrapped(head_ + 1);
             count_.fetch_add(1);
             return true;
         }
         const int first = std::min(length, RingSize - head_);
         std::memcpy(bytes_ + head_, text.data(), first);
         if (length > first) std::memcpy(bytes_, text.data() + first, length - first);
-        head_ = (head_ + length) % RingSize;
+        head_ = Wrapped(head_ + length);
         count_.fetch_add(length);
         return true;
     }
@@ -52,7 +52,7 @@ public:
         return free;
     }
     void Commit(int filled) {
-        head_ = (head_ + filled) % RingSize;
+        head_ = Wrapped(head_ + filled);
         count_.fetch_add(filled);
     }
 
@@ -77,11 +77,16 @@ public:
     }
     void Consume(int used) {
         if (used <= 0) return;
-        tail_ = (tail_ + used) % RingSize;
+        tail_ = Wrapped(tail_ + used);
         count_.fetch_sub(used);
     }
 
 private:
+    // A position moved on past the end comes round to the start; positions
+    // never go below 0, and the size is a power of two.
+    static_assert((RingSize & (RingSize - 1)) == 0);
+    static int Wrapped(int position) { return position & (RingSize - 1); }
+
     char bytes_[RingSize] = {};
     int head_ = 0;  // producer's write position
     int tail_ = 0;  // consumer's read position
