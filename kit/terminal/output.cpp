@@ -212,7 +212,7 @@ void AddJoinedRow(std::span<const ColouredText> texts, std::string_view lineEndi
 size_t RowsJoining(std::span<const ColouredText> texts, size_t textsPerRow, size_t rows) {
     if (textsPerRow > MostRowTexts || Session.TimeCheck == "N" || PageFull()) return 0;
     rows = std::min(rows, static_cast<size_t>(std::floor(PageLines - Session.LineCount)) + 1);
-    if (AnyCode(texts.first(rows * textsPerRow)) || !ColourJoinsText({})) return 0;
+    if (AnyCode(texts.first(std::min(rows * textsPerRow, texts.size()))) || !ColourJoinsText({})) return 0;
     return rows;
 }
 
@@ -239,8 +239,12 @@ void PrintTexts(std::span<const ColouredText> texts, int lineEnds) {
 }
 
 void PrintRows(std::span<const ColouredText> texts, size_t textsPerRow) {
-    const size_t rows = textsPerRow == 0 ? 0 : texts.size() / textsPerRow;
-    const auto row = [&](size_t at, size_t count) { return texts.subspan(at * textsPerRow, count * textsPerRow); };
+    // A last row may be short.
+    const size_t rows = textsPerRow == 0 ? 0 : (texts.size() + textsPerRow - 1) / textsPerRow;
+    const auto row = [&](size_t at, size_t count) {
+        const size_t first = at * textsPerRow;
+        return texts.subspan(first, std::min(count * textsPerRow, texts.size() - first));
+    };
     for (size_t at = 0; at < rows;) {
         const size_t joined = RowsJoining(row(at, rows - at), textsPerRow, rows - at);
         if (joined == 0) {

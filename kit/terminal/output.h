@@ -15,9 +15,10 @@ struct ColouredText {
     int colour;
 };
 void PrintTexts(std::span<const ColouredText> texts, int lineEnds);
-// Rows of textsPerRow texts each, as PrintTexts(row, 1) prints them one after
-// the other. Rows that nothing could come between (no page prompt before
-// their line ends) share those checks, and the caller gets them in one piece.
+// Rows of textsPerRow texts each (the last may have fewer), as PrintTexts(row,
+// 1) prints them one after the other. Rows that nothing could come between
+// (no page prompt before their line ends) share those checks, and the caller
+// gets them in one piece.
 void PrintRows(std::span<const ColouredText> texts, size_t textsPerRow);
 void OutputText(std::string_view text);
 void NewLines(int count);

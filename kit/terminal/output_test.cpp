@@ -332,6 +332,8 @@ TEST_F(Output, RowsPrintAsTheirRowsOneByOne) {
     for (const std::string& name : names) plain.push_back({{name, 10}, {"555-0101 ", 15}, {"mail", 11}});
     std::vector<std::vector<ColouredText>> coded = plain;
     coded[2][1].text = "@X0C555-0101 ";
+    std::vector<std::vector<ColouredText>> shortLast = plain;
+    shortLast.back().pop_back();
     const Case cases[] = {
         {"plain rows", plain, 0, hourLeft, "Y", 0, "SIX "},
         {"a full page after four rows", plain, 20, hourLeft, "Y", 0, "More ["},
@@ -340,6 +342,7 @@ TEST_F(Output, RowsPrintAsTheirRowsOneByOne) {
         {"one clock check skipped", plain, 0, fiveLeft, "N", 0, "minutes remaining."},
         {"a time warning due", plain, 0, fiveLeft, "Y", 0, "minutes remaining."},
         {"the local text off", plain, 0, hourLeft, "Y", 1, "FIVE "},
+        {"a short last row", shortLast, 0, hourLeft, "Y", 0, "SIX "},
     };
     for (const Case& c : cases) {
         const RowOutcome oneByOne = PrintRow(c.lineCount, c.logoffMinute, c.timeCheck, c.localTextOff, [&] {
