@@ -176,11 +176,19 @@ bool AnyCode(std::span<const ColouredText> texts) {
     return hasCode(start, length);
 }
 
-// Whether every text of a row would go out as ColourJoinsText allows, with
-// nothing printed between them. Only the first of the row's time checks may
-// be skipped ("N"); the ones after it would be real.
-bool RowJoins(std::span<const ColouredText> texts) {
-    if (texts.size() > MostRowTexts || Session.TimeCheck == "N") return false;
+// Row `at` of rows of textsPerRow texts each, and the count rows after it;
+// the last row may be short.
+std::span<const ColouredText> RowsAt(std::span<const ColouredText> texts, size_t textsPerRow, size_t at,
+                                     size_t count = 1) {
+    const size_t first = at * textsPerRow;
+    return texts.subspan(first, std::min(count * textsPerRow, texts.size() - first));
+}
+
+// Whether every text of rows of textsPerRow texts would go out as
+// ColourJoinsText allows, with nothing printed between them. Only the first
+// of the time checks may be skipped ("N"); the ones after it would be real.
+bool RowsJoin(std::span<const ColouredText> texts, size_t textsPerRow) {
+    if (textsPerRow > MostRowTexts || Session.TimeCheck == "N") return false;
     return !AnyCode(texts) && ColourJoinsText({});
 }
 
@@ -207,23 +215,32 @@ void AddJoinedRow(std::span<const ColouredText> texts, std::string_view lineEndi
     WindowWriteRuns(Session.LocalWindow, std::span(local, runs));
 }
 
-// How many of the rows, from the first on, go out together: each would
-// join, and no page prompt comes before any of their line ends.
+// Rows that join, each followed by lineEndings, on both screens behind one
+// set of the checks made before every text; the caller gets them in one piece.
+template <typename Copy>
+void PrintJoinedRows(std::span<const ColouredText> texts, size_t textsPerRow, size_t rows,
+                     std::string_view lineEndings) {
+    ShowStatusLine();
+    Copy remote;
+    for (size_t at = 0; at < rows; ++at) AddJoinedRow(RowsAt(texts, textsPerRow, at), lineEndings, remote);
+    SendRemote(remote.View());
+    if (ModemStatus() == 0) CarrierLostExit();
+}
+
+// How many of the rows, from the first on, go out together: they join, and
+// no page prompt comes before any of their line ends.
 size_t RowsJoining(std::span<const ColouredText> texts, size_t textsPerRow, size_t rows) {
-    if (textsPerRow > MostRowTexts || Session.TimeCheck == "N" || PageFull()) return 0;
+    if (PageFull()) return 0;
     rows = std::min(rows, static_cast<size_t>(std::floor(PageLines - Session.LineCount)) + 1);
-    if (AnyCode(texts.first(std::min(rows * textsPerRow, texts.size()))) || !ColourJoinsText({})) return 0;
-    return rows;
+    return RowsJoin(RowsAt(texts, textsPerRow, 0, rows), textsPerRow) ? rows : 0;
 }
 
 }  // namespace
 
 void PrintTexts(std::span<const ColouredText> texts, int lineEnds) {
-    if (!RowJoins(texts)) {
+    if (!RowsJoin(texts, texts.size())) {
         for (const ColouredText& each : texts) PrintText(each.text, 0, 0, each.colour);
     } else {
-        ShowStatusLine();
-        TextCopy remote;
         // Line ends that no prompt would come before go with the row.
         TextCopy lineEndings;
         if (lineEnds > 0 && !PageFull()) {
@@ -231,33 +248,23 @@ void PrintTexts(std::span<const ColouredText> texts, int lineEnds) {
             Session.LineCount += static_cast<float>(lineEnds);
             lineEnds = 0;
         }
-        AddJoinedRow(texts, lineEndings.View(), remote);
-        SendRemote(remote.View());
-        if (ModemStatus() == 0) CarrierLostExit();
+        PrintJoinedRows<TextCopy>(texts, texts.size(), 1, lineEndings.View());
     }
     if (lineEnds > 0) NewLines(lineEnds);
 }
 
 void PrintRows(std::span<const ColouredText> texts, size_t textsPerRow) {
-    // A last row may be short.
     const size_t rows = textsPerRow == 0 ? 0 : (texts.size() + textsPerRow - 1) / textsPerRow;
-    const auto row = [&](size_t at, size_t count) {
-        const size_t first = at * textsPerRow;
-        return texts.subspan(first, std::min(count * textsPerRow, texts.size() - first));
-    };
     for (size_t at = 0; at < rows;) {
-        const size_t joined = RowsJoining(row(at, rows - at), textsPerRow, rows - at);
+        const std::span<const ColouredText> rest = RowsAt(texts, textsPerRow, at, rows - at);
+        const size_t joined = RowsJoining(rest, textsPerRow, rows - at);
         if (joined == 0) {
-            PrintTexts(row(at, 1), 1);
+            PrintTexts(RowsAt(texts, textsPerRow, at), 1);
             ++at;
             continue;
         }
-        ShowStatusLine();
-        PageCopy remote;
-        for (size_t each = at; each < at + joined; ++each) AddJoinedRow(row(each, 1), "\r\n", remote);
         Session.LineCount += static_cast<float>(joined);
-        SendRemote(remote.View());
-        if (ModemStatus() == 0) CarrierLostExit();
+        PrintJoinedRows<PageCopy>(rest, textsPerRow, joined, "\r\n");
         at += joined;
     }
 }
