@@ -350,7 +350,7 @@ bool ReceiveFromForeground(PortBlock& block, bool lineHungUp) {
 bool LineServiceable(const PortBlock& block) { return Serviceable(block); }
 
 void WaitForTransmitRoom(PortBlock& block, int length, int maxMilliseconds) {
-    if (roomFd < 0 || block.transmit.Free() >= length) return;
+    if (roomFd < 0) return;
     // The line is watched as well as the thread's word of room: once the
     // line takes more, the foreground writes to it itself, rather than wait
     // for the thread to write and then wake it while the line runs dry.
