@@ -49,8 +49,8 @@ void InstallOnce() {
     installed = true;
     WakeupFd();  // made now, outside any signal handler
     std::atexit(RunAtExit);
-    InstallHandler(SIGINT, OnFatalSignal);
-    InstallHandler(SIGQUIT, OnFatalSignal);
+    InstallHandler(SIGINT, OnEndSignal);
+    InstallHandler(SIGQUIT, OnEndSignal);
     InstallHandler(SIGTERM, OnEndSignal);
     InstallHandler(SIGHUP, OnEndSignal);
     signal(SIGPIPE, SIG_IGN);

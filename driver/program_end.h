@@ -10,7 +10,8 @@ void AtProgramEnd(void (*restore)());
 // Runs the restorers now (they run only once in all).
 void RunProgramEndRestorers();
 
-// Once the door is in its call, SIGTERM and SIGHUP no longer kill it: they
-// are a request to end the call, seen by the carrier check as a lost carrier.
+// Once the door is in its call, SIGINT, SIGQUIT, SIGTERM and SIGHUP no longer
+// kill it: they are a request to end the call, seen by the carrier check as a
+// lost carrier (closing text and write-back as for a hang-up).
 void AcceptEndRequests();
 bool EndRequested();

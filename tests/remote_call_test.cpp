@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -300,18 +301,22 @@ TEST_P(RemoteCall, HangUpDuringAPause) {
 }
 
 // The line is still up, so its settings can be checked as the door leaves it.
+// A board (or a sysop's Ctrl-C on the board's console) may send any of these.
 TEST_P(RemoteCall, EndRequestDuringACall) {
-    Call call(GetParam(), true);
-    const PtySettings* settings = call.lineSettings.get();
-    ASSERT_TRUE(call.AtMenu());
-    if (settings) {
-        EXPECT_EQ(settings->Now().c_lflag & ICANON, 0u) << "the door runs the line raw";
-    }
-    const auto since = Clock::now();
-    call.door.Signal(SIGTERM);
-    call.ExpectEndedAsCarrierLoss(since);
-    if (settings) {
-        EXPECT_TRUE(settings->AsFound());
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        Call call(GetParam(), true);
+        const PtySettings* settings = call.lineSettings.get();
+        ASSERT_TRUE(call.AtMenu());
+        if (settings) {
+            EXPECT_EQ(settings->Now().c_lflag & ICANON, 0u) << "the door runs the line raw";
+        }
+        const auto since = Clock::now();
+        call.door.Signal(signalNumber);
+        call.ExpectEndedAsCarrierLoss(since);
+        if (settings) {
+            EXPECT_TRUE(settings->AsFound());
+        }
     }
 }
 
