@@ -174,9 +174,10 @@ void WritePcb12() {
     if (!ReadBytesForWriteBack(PcboardRecordSize, file)) return;
     WriteFlags(file);
     WriteSysopFlag(file, 2);
+    // The chat minutes are already in MinutesLeft: CreditChatTime moved the
+    // log-off minute when it added them to TimeCredit.
     Session.MinutesLeftNow = MinutesLeft();
     if (!(Session.MinutesLeftNow > 0)) Session.MinutesLeftNow = 0;
-    Session.MinutesLeftNow += Session.TimeCredit;
     PutSingle(file, 76, Session.MinutesLeftNow * 60);
     FinishWriteBack(file);
 }

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "kit/session/clock_helpers.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/drop_layouts.h"
 #include "kit/session/drop_test_support.h"
+#include "kit/supervision/time_limit.h"
 
 namespace {
 
@@ -167,7 +169,7 @@ TEST_F(PcboardTest, Reads12RecordsByTheirKind) {
     EXPECT_EQ(Session.LogoffMinute, 630 + 30);
 }
 
-TEST_F(PcboardTest, WritesBack12SecondsLeftWithTheCredit) {
+TEST_F(PcboardTest, WritesBack12SecondsLeftWithTheChatCreditOnce) {
     PcboardRecord record;
     record.Text(0, "0 ").Text(2, "0 ").Text(4, "0 ").Text(6, "0 ").Text(8, "  ").Text(10, "L   ");
     record.Single(76, 1830.0f);
@@ -176,17 +178,22 @@ TEST_F(PcboardTest, WritesBack12SecondsLeftWithTheCredit) {
     ReadPcb12("", "");
     Session.SysopNext = -1;
     Session.BellFlag = -1;
-    Session.TimeCredit = 5;
-    SetFakeTime(TenFifty, CallDay);  // 10 of the 30 minutes left
+    // A chat of four minutes, from 10:40 to 10:44, is given back to the caller.
+    SetFakeTime(TenFifty - 600, CallDay);
+    const double chatStart = CallClockSeconds();
+    SetFakeTime(TenFifty - 360, CallDay);
+    CreditChatTime(chatStart);
+    ASSERT_EQ(Session.TimeCredit, 4);
+    SetFakeTime(TenFifty, CallDay);  // 10 of the 30 minutes left, and the 4 of the chat
     WritePcb12();
     PcboardRecord expected = record;
-    expected.Text(4, "-1").Text(8, "N ").Single(76, (10 + 5) * 60.0f);
+    expected.Text(4, "-1").Text(8, "N ").Single(76, (10 + 4) * 60.0f);
     EXPECT_EQ(DropFileNow(), expected.Bytes());
 
-    // Time that ran out is written as none, plus the credit.
+    // Time that ran out is written as none.
     SetFakeTime(TenFifty + 3600, CallDay);
     WritePcb12();
-    expected.Single(76, 5 * 60.0f);
+    expected.Single(76, 0.0f);
     EXPECT_EQ(DropFileNow(), expected.Bytes());
 }
 
