@@ -3,15 +3,18 @@
 #include "door/data_file.h"
 #include "door/door_state.h"
 #include "door/main_menu.h"
+#include "door/program_options.h"
 #include "kit/session/door_startup.h"
 #include "kit/session/session_state.h"
 #include "kit/session/upper_case.h"
 #include "kit/terminal/output.h"
 
 void DoorMain(int argc, char** argv) {
+    const ProgramRequest request = ReadProgramRequest(argc, argv);
+    if (request != ProgramRequest::RunDoor) AnswerProgramRequest(request, argv[1]);
     DoorStartup(argc, argv);
     Session.ProgramName = "Tarvell.Exe";
-    Session.ProgramVersion = "1.03";
+    Session.ProgramVersion = TarvellVersion;
     ClearScreen();
     CloseConfigFile();
     Session.GoodbyeLine1 = "Thanks for using @X0ETarvell";

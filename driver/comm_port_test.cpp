@@ -212,7 +212,7 @@ TEST_F(CommPortEnd, OpenFailuresEndTheProgramWithTheirMessage) {
                 OpenCommPort(c.irqText, c.addrText);
                 std::exit(4);
             },
-            ::testing::ExitedWithCode(0), c.message)
+            ::testing::ExitedWithCode(1), c.message)
             << c.baudRate << " " << c.irqText;
     }
 }

@@ -43,7 +43,7 @@ TEST_F(DoorStartupTest, FatalMessagesStayReadableAfterTheEnd) {
         PtyProgram& door = Start(c.arguments);
         const ExitStatus end = door.WaitForExit();
         EXPECT_TRUE(end.exited);
-        EXPECT_EQ(end.code, 0);
+        EXPECT_EQ(end.code, 1);
         EXPECT_FALSE(door.Screen().AlternateScreen());
         ASSERT_TRUE(door.WaitForText(c.lines[0], 2));
         const int first = RowOf(c.lines[0]);
@@ -55,18 +55,46 @@ TEST_F(DoorStartupTest, FatalMessagesStayReadableAfterTheEnd) {
     }
 }
 
-TEST_F(DoorStartupTest, WithoutASysopTerminalFatalMessagesGoToStandardError) {
-    // Standard output is a pipe: the console is headless and draws nowhere.
-    const std::string command = std::string(TARVELL_BINARY) + " 2>&1 </dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+struct PipedRun {
+    int exitCode = -1;  // -1 when it did not exit normally
     std::string output;
+};
+
+// Runs the door with standard output into a pipe, so that it has no sysop
+// terminal; the redirections come with the arguments.
+PipedRun RunPiped(const std::string& argumentsAndRedirections) {
+    const std::string command = std::string(TARVELL_BINARY) + " " + argumentsAndRedirections + " </dev/null";
+    PipedRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
     char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    while (std::fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
     const int status = pclose(pipe);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(output, std::string("No configuration file given!\n") + Example1 + "\n" + Example2 + "\n");
+    if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    return run;
+}
+
+TEST_F(DoorStartupTest, WithoutASysopTerminalFatalMessagesGoToStandardError) {
+    const PipedRun run = RunPiped("2>&1");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.output, std::string("No configuration file given!\n") + Example1 + "\n" + Example2 + "\n");
+}
+
+TEST_F(DoorStartupTest, HelpAndVersionAnswerOnStandardOutput) {
+    const PipedRun help = RunPiped("--help 2>&1");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.output.starts_with("Usage: tarvell CONFIG [OPTION]...")) << help.output;
+    EXPECT_NE(help.output.find("Exit status: 0 when a call ended"), std::string::npos);
+
+    const PipedRun version = RunPiped("--version 2>&1");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.output, "tarvell 1.03\n");
+
+    // Never taken for a configuration file named "-x".
+    const PipedRun unknown = RunPiped("-x door.cfg 2>&1 >/dev/null");
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_TRUE(unknown.output.starts_with("tarvell: unknown option -x\nUsage: tarvell")) << unknown.output;
+    EXPECT_EQ(RunPiped("--help >/dev/full").exitCode, 1) << "a failed write is not a success";
 }
 
 TEST_F(DoorStartupTest, UnreadableConfigurationFileEndsWithAClearMessage) {

@@ -141,14 +141,14 @@ TEST_F(DoorSysTest, DataBitsNeitherSevenNorEightLeaveOutLine20) {
 
 TEST_F(DoorSysTest, ShortOrMissingFileEndsTheProgram) {
     Session.DropFilePath = directory_ + "/DOOR.SYS";
-    EXPECT_EXIT((PrintLocalScreenAtExit(), ReadDoorSys("", "")), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT((PrintLocalScreenAtExit(), ReadDoorSys("", "")), ::testing::ExitedWithCode(1),
                 "Could not find \\( .*/DOOR.SYS \\)!");
     Session.DropFilePath = directory_;  // found, but no file to read
-    EXPECT_EXIT((PrintLocalScreenAtExit(), ReadDoorSys("", "")), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT((PrintLocalScreenAtExit(), ReadDoorSys("", "")), ::testing::ExitedWithCode(1),
                 "Could not read \\( .* \\)!");
     const DropFileLines file = SplitDropFileLines(Fixture("door.sys"));
     PlaceDropFile("DOOR.SYS", JoinLines({file.lines.begin(), file.lines.begin() + 30}, "\r\n"));
-    EXPECT_EXIT((PrintLocalScreenAtExit(), ReadDoorSys("", "")), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT((PrintLocalScreenAtExit(), ReadDoorSys("", "")), ::testing::ExitedWithCode(1),
                 "too short: 31 lines expected, 30 found");
 }
 

@@ -72,7 +72,7 @@ TEST_F(DorinfoTest, WritesBackTwelveLinesWithTheFilesLineEnds) {
 TEST_F(DorinfoTest, ShortFileEndsTheProgram) {
     const DropFileLines file = SplitDropFileLines(Fixture("dorinfo1.def"));
     PlaceDropFile("DORINFO1.DEF", JoinLines({file.lines.begin(), file.lines.begin() + 11}, "\n"));
-    EXPECT_EXIT((PrintLocalScreenAtExit(), ReadDorinfo("", "")), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT((PrintLocalScreenAtExit(), ReadDorinfo("", "")), ::testing::ExitedWithCode(1),
                 "too short: 12 lines expected, 11 found");
 }
 

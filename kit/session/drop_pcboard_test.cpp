@@ -199,10 +199,10 @@ TEST_F(PcboardTest, WritesBack12SecondsLeftWithTheChatCreditOnce) {
 
 TEST_F(PcboardTest, MissingOrShortFileEndsTheProgram) {
     Session.DropFilePath = directory_ + "/PCBOARD.SYS";
-    EXPECT_EXIT((PrintLocalScreenAtExit(), ReadPcb14("", "")), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT((PrintLocalScreenAtExit(), ReadPcb14("", "")), ::testing::ExitedWithCode(1),
                 "Could not find \\( .*/PCBOARD.SYS \\)!");
     PlaceDropFile("PCBOARD.SYS", LocalPcb14().Bytes().substr(0, 100));
-    EXPECT_EXIT((PrintLocalScreenAtExit(), ReadPcb12("", "")), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT((PrintLocalScreenAtExit(), ReadPcb12("", "")), ::testing::ExitedWithCode(1),
                 "too short: 128 bytes expected, 100 found");
 }
 

@@ -21,7 +21,7 @@ void ShowStartupLine(std::string_view line, int colour) {
 
 void EndStartup() {
     LocalTerminalKeepScreenOnExit();
-    std::exit(0);
+    std::exit(1);
 }
 
 void FatalStartupMessage(std::string_view message, int colour) {

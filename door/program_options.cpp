@@ -1,0 +1,43 @@
+#include "door/program_options.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+ProgramRequest ReadProgramRequest(int argc, char** argv) {
+    if (argc < 2) return ProgramRequest::RunDoor;
+    const std::string_view first = argv[1];
+    if (first == "--help" || first == "-h") return ProgramRequest::Help;
+    if (first == "--version") return ProgramRequest::Version;
+    if (first.starts_with('-')) return ProgramRequest::UnknownOption;
+    return ProgramRequest::RunDoor;
+}
+
+std::string UsageText() {
+    return "Usage: tarvell CONFIG [OPTION]...   run the door for the caller of a board\n"
+           "       tarvell CONFIG LOCAL         local mode: the sysop logs in at the keyboard\n"
+           "       tarvell --help | --version\n"
+           "\n"
+           "CONFIG has four lines: the drop file, the board's name, the sysop's first name\n"
+           "and last name. Options, in any letter case:\n"
+           "  LINE=STDIO         the caller is on standard input and output\n"
+           "  LINE=FD:n          the caller is on inherited descriptor n (a socket or a tty)\n"
+           "  LINE=/dev/ttyUSB0  the caller is on that serial device\n"
+           "  DOORSYS PCB121 PCB122 RBBS WILDCAT   the drop file's layout\n"
+           "  LOCKED:rate IRQ=n ADDR=&Hxxx PS2 NETWORK\n"
+           "\n"
+           "Exit status: 0 when a call ended (the caller quit or hung up, the time or the\n"
+           "keyboard limit ran out, the sysop ended it), 1 when the door could not start.\n"
+           "See tarvell(1).\n";
+}
+
+void AnswerProgramRequest(ProgramRequest request, const char* argument) {
+    if (request == ProgramRequest::UnknownOption) {
+        std::fprintf(stderr, "tarvell: unknown option %s\n%s", argument, UsageText().c_str());
+        std::exit(1);
+    }
+    if (request == ProgramRequest::Version) std::printf("tarvell %s\n", TarvellVersion);
+    else std::fputs(UsageText().c_str(), stdout);
+    // A full disk or a closed pipe is told by the exit status.
+    std::exit(std::fflush(stdout) == 0 ? 0 : 1);
+}

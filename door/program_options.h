@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+
+// What the first argument asks of the program itself. A board starts the
+// door with a configuration file first; a person may ask for the usage text
+// or the version instead. Anything else that starts with "-" is a mistake
+// answered with the usage text, so that no option is ever taken for the name
+// of a configuration file.
+enum class ProgramRequest { RunDoor, Help, Version, UnknownOption };
+
+ProgramRequest ReadProgramRequest(int argc, char** argv);
+
+// The version shown by --version, the status line and the information screen.
+inline constexpr const char* TarvellVersion = "1.03";
+
+// The usage text, ending in a line end.
+std::string UsageText();
+
+// Answers a request other than RunDoor on standard output (standard error for
+// an unknown option) and ends the program: 0, or 1 for an unknown option.
+[[noreturn]] void AnswerProgramRequest(ProgramRequest request, const char* argument);
