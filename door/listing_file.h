@@ -29,7 +29,8 @@
 // what failed and on which file.
 
 inline constexpr const char* ListingFileName = "tarvell.dat";
-// The work file of a replacement, in the data file's directory.
+// The work file of a replacement, in the data file's directory (where a
+// symbolic link named by the path leads).
 inline constexpr const char* ListingWorkFileName = "$TEMP$.DAT";
 
 enum class ListingStatus {
@@ -91,11 +92,12 @@ public:
 
     // Deletion: under one lock, copies every record whose whole 25-byte
     // BbsName differs from name (byte for byte; a shorter name is padded
-    // with blanks) into the work file (any old
-    // work file is emptied first), flushes it to disk, renames it over the
-    // data file and opens the new data file. On failure the data file is as
-    // it was and the work file is removed. removal tells the caller what to
-    // report, once the lock is gone.
+    // with blanks) into the work file, which then replaces the data file as
+    // ReplaceFile does (door/file_replace.h: the list keeps its owner, mode
+    // and links; a leftover or planted work file is removed, never opened),
+    // and opens the new data file. On failure the data file is as it was
+    // and the work file is removed. removal tells the caller what to report,
+    // once the lock is gone.
     ListingOutcome RemoveByName(std::string_view name, ListingRemoval& removal);
 
 private:

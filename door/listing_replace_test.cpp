@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "door/listing_test_support.h"
+#include "tests/support/other_user.h"
 
 namespace {
 
@@ -107,4 +111,94 @@ TEST_F(ListingReplaceTest, KeepsTheDataFilePermissions) {
     ListingRemoval removal;
     ASSERT_TRUE(file.RemoveByName("Nobody", removal).Ok());
     EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0664));
+}
+
+TEST(ListingReplacePlantTest, APlantedWorkFileIsRemovedAndNeverWrittenThrough) {
+    const struct {
+        const char* what;
+        std::function<int(const std::string& work, const std::string& victim)> plant;
+        bool victimExists;
+    } cases[] = {
+        {"link to a file", [](auto& work, auto& victim) { return symlink(victim.c_str(), work.c_str()); }, true},
+        {"dangling link", [](auto& work, auto& victim) { return symlink(victim.c_str(), work.c_str()); }, false},
+        {"hard link", [](auto& work, auto& victim) { return link(victim.c_str(), work.c_str()); }, true},
+        {"FIFO", [](auto& work, auto&) { return mkfifo(work.c_str(), 0666); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const std::string path = dir.File(ListingFileName), victim = dir.File("victim");
+        if (c.victimExists) WriteBytes(victim, "VICTIM");
+        ASSERT_EQ(c.plant(dir.File(ListingWorkFileName), victim), 0);
+        ListingFile file;
+        ASSERT_TRUE(file.Open(path).Ok());
+        int32_t number = 0;
+        ASSERT_TRUE(file.Append(MakeListing("One"), number).Ok());
+        ASSERT_TRUE(file.Append(MakeListing("Two"), number).Ok());
+
+        ListingRemoval removal;
+        const ListingOutcome outcome = file.RemoveByName("One", removal);
+        ASSERT_TRUE(outcome.Ok()) << outcome.error;
+        EXPECT_EQ(NamesIn(path), std::vector<std::string>{"Two"});
+        EXPECT_FALSE(std::filesystem::is_symlink(path));
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.File(ListingWorkFileName))));
+        if (c.victimExists)
+            EXPECT_EQ(FileBytes(victim), "VICTIM");
+        else
+            EXPECT_FALSE(std::filesystem::exists(victim));
+    }
+}
+
+// Two nodes' directories name one shared list, by a symbolic or a hard link.
+TEST(ListingReplaceShareTest, NodesSharingAListByALinkKeepSharingItAfterADeletion) {
+    const struct {
+        const char* what;
+        std::function<int(const std::string& shared, const std::string& name)> share;
+    } cases[] = {
+        {"symbolic link", [](auto& shared, auto& name) { return symlink(shared.c_str(), name.c_str()); }},
+        {"hard link", [](auto& shared, auto& name) { return link(shared.c_str(), name.c_str()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir shared, node1, node2;
+        const std::string list = shared.File(ListingFileName);
+        WriteBytes(list, std::string(MakeListing("One").bytes, 104) + std::string(MakeListing("Two").bytes, 104));
+        ASSERT_EQ(c.share(list, node1.File(ListingFileName)), 0);
+        ASSERT_EQ(c.share(list, node2.File(ListingFileName)), 0);
+        ListingFile first, second;
+        ASSERT_TRUE(first.Open(node1.File(ListingFileName)).Ok());
+        ASSERT_TRUE(second.Open(node2.File(ListingFileName)).Ok());
+
+        ListingRemoval removal;
+        const ListingOutcome outcome = first.RemoveByName("One", removal);
+        ASSERT_TRUE(outcome.Ok()) << outcome.error;
+        int32_t number = 0;
+        ASSERT_TRUE(second.Append(MakeListing("Three"), number).Ok());
+        EXPECT_EQ(number, 2);
+        const std::vector<std::string> expected{"Two", "Three"};
+        EXPECT_EQ(NamesIn(list), expected);
+        EXPECT_EQ(NamesIn(node1.File(ListingFileName)), expected);
+        EXPECT_EQ(NamesIn(node2.File(ListingFileName)), expected);
+    }
+}
+
+TEST(ListingReplaceOwnerTest, ADeletionByAnotherUsersNodeKeepsTheListsOwnerAndMode) {
+    if (!other_user::Possible()) GTEST_SKIP() << "only root can act as another user";
+    ScratchDir dir;
+    const std::string path = dir.File(ListingFileName);
+    WriteBytes(path, std::string(MakeListing("One").bytes, 104) + std::string(MakeListing("Two").bytes, 104));
+    ASSERT_EQ(chmod(dir.File("").c_str(), 0777), 0);
+    ASSERT_EQ(chown(path.c_str(), 0, other_user::Gid), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+    EXPECT_EQ(other_user::Run([&] {
+                  ListingFile file;
+                  ListingOutcome outcome = file.Open(path);
+                  ListingRemoval removal;
+                  if (outcome.Ok()) outcome = file.RemoveByName("One", removal);
+                  return outcome.error;
+              }),
+              "");
+    EXPECT_EQ(other_user::OwnerAndMode(path), "0:65534 664");
+    EXPECT_EQ(NamesIn(path), std::vector<std::string>{"Two"});
+    EXPECT_FALSE(std::filesystem::exists(dir.File(ListingWorkFileName)));
 }

@@ -7,11 +7,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "door/file_replace.h"
 #include "door/listing_file.h"
 #include "export/display_layout.h"
 #include "export/export_screen.h"
 #include "export/export_type.h"
-#include "export/output_file.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ int RunTarvdump(int argc, char** argv) {
         return ExitUsage;
     }
 
-    const std::string error = WriteFileReplacing(DisplayFileName(*type), BuildDisplayFile(*type, entries, screen));
+    const std::string error = ReplaceFileBytes(DisplayFileName(*type), BuildDisplayFile(*type, entries, screen));
     if (!error.empty()) return Fail(screen, error);
     screen.ShowDone();
     screen.Finish();

@@ -9,11 +9,13 @@
 #include <signal.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "door/listing_test_support.h"
+#include "tests/support/other_user.h"
 
 namespace {
 
@@ -258,5 +260,42 @@ TEST(TarvdumpTest, OnATerminalDrawsTheRowsInColour) {
         const std::size_t found = screen.find(piece, at);
         ASSERT_NE(found, std::string::npos) << "missing in order: " << piece;
         at = found + piece.size();
+    }
+}
+
+TEST(TarvdumpTest, TheReplacedFileKeepsItsModeOwnerAndLink) {
+    {
+        SCOPED_TRACE("mode under a strict umask, through a link into another directory");
+        ScratchDir dir, texts;
+        WriteBytes(dir.File("tarvell.dat"), FileBytes(TestData + "small.dat"));
+        const std::string shown = texts.File("tarvell.asc");
+        WriteBytes(shown, "previous");
+        ASSERT_EQ(chmod(shown.c_str(), 0664), 0);
+        std::filesystem::create_symlink(shown, dir.File("tarvell.asc"));
+        const mode_t previous = umask(077);
+        const RunResult run = RunIn(dir, {"ascii"});
+        umask(previous);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.File("tarvell.asc")));
+        EXPECT_EQ(FileBytes(shown), FileBytes(TestData + "small.asc"));
+        EXPECT_EQ(std::filesystem::status(shown).permissions(), std::filesystem::perms(0664));
+    }
+    if (!other_user::Possible()) GTEST_SKIP() << "only root can act as another user";
+    {
+        SCOPED_TRACE("run by another user than the file's owner");
+        ScratchDir dir;
+        WriteBytes(dir.File("tarvell.dat"), FileBytes(TestData + "small.dat"));
+        const std::string shown = dir.File("tarvell.ans");
+        WriteBytes(shown, "previous");
+        ASSERT_EQ(chmod(dir.File("").c_str(), 0777), 0);
+        ASSERT_EQ(chown(shown.c_str(), 0, other_user::Gid), 0);
+        ASSERT_EQ(chmod(shown.c_str(), 0664), 0);
+        EXPECT_EQ(other_user::Run([&] {
+                      RunResult run = RunIn(dir, {"ansi"});
+                      return run.status == 0 ? std::string() : "exit " + std::to_string(run.status) + ": " + run.err;
+                  }),
+                  "");
+        EXPECT_EQ(other_user::OwnerAndMode(shown), "0:65534 664");
+        EXPECT_EQ(FileBytes(shown), FileBytes(TestData + "small.ans"));
     }
 }

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "door/file_replace.h"
 #include "driver/clock.h"
 #include "driver/comm_port.h"
 #include "kit/session/clock_helpers.h"
-#include "kit/session/drop_file_replace.h"
 #include "kit/session/fatal_exit.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/output.h"
@@ -119,6 +119,6 @@ bool ReadBytesForWriteBack(std::size_t neededBytes, std::string& bytes) {
 }
 
 void FinishWriteBack(const std::string& bytes) {
-    const std::string failure = ReplaceFileContents(Session.DropFilePath, bytes);
+    const std::string failure = ReplaceFileBytes(Session.DropFilePath, bytes);
     if (!failure.empty()) TellWriteBackSkipped(failure);
 }

@@ -33,6 +33,7 @@ void ReaderEnding(const std::string& irqText, const std::string& addrText, float
 // shorter than the writer needs.
 bool ReadForWriteBack(std::size_t neededLines, DropFileLines& file);
 bool ReadBytesForWriteBack(std::size_t neededBytes, std::string& bytes);
-// The new contents replace the drop file; a failure is told on the local
+// The new contents replace the drop file, which keeps its owner, mode and
+// links, so the board can still read it; a failure is told on the local
 // screen and leaves the old file.
 void FinishWriteBack(const std::string& bytes);

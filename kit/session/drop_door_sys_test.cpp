@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "driver/serial_driver.h"
@@ -8,6 +10,7 @@
 #include "kit/session/drop_files.h"
 #include "kit/session/drop_layouts.h"
 #include "kit/session/drop_test_support.h"
+#include "tests/support/other_user.h"
 
 namespace {
 
@@ -17,7 +20,19 @@ std::string Replace(std::string text, const std::string& from, const std::string
     return text;
 }
 
-using DoorSysTest = DropFileTest;
+class DoorSysTest : public DropFileTest {
+protected:
+    // The fixture read, and the call at 10:50 with an hour from 10:30.
+    void ReadFixtureForWriteBack() {
+        PlaceDropFile("DOOR.SYS", Fixture("door.sys"));
+        ParseDoorSys(SplitDropFileLines(DropFileNow()));
+        Session.LogoffMinute = 630 + 60;
+        Session.CallStartDay = CallDay;
+        Session.BellFlag = 0;
+        Session.NumTimesOn = 43;
+        SetFakeTime(TenFifty, CallDay);
+    }
+};
 
 TEST_F(DoorSysTest, ReadsEveryLineAsOneItem) {
     Session.DataBits = 8;
@@ -96,15 +111,25 @@ TEST_F(DoorSysTest, RemoteCallersPortIsOpenedWithTheFilesSettings) {
 }
 
 TEST_F(DoorSysTest, WritesBackEveryLineAndKeepsTheBoardsExtraLines) {
-    PlaceDropFile("DOOR.SYS", Fixture("door.sys"));
-    ParseDoorSys(SplitDropFileLines(DropFileNow()));
-    Session.LogoffMinute = 630 + 60;
-    Session.CallStartDay = CallDay;
-    Session.BellFlag = 0;
-    Session.NumTimesOn = 43;
-    SetFakeTime(TenFifty, CallDay);
+    ReadFixtureForWriteBack();
     WriteDoorSys();
     EXPECT_EQ(DropFileNow(), Fixture("door_written.sys"));
+}
+
+// The board's user owns the drop file; the door runs as another user.
+TEST_F(DoorSysTest, WriteBackKeepsTheBoardsOwnerAndMode) {
+    if (!other_user::Possible()) GTEST_SKIP() << "only root can act as another user";
+    ReadFixtureForWriteBack();
+    ASSERT_EQ(chmod(directory_.c_str(), 0777), 0);
+    ASSERT_EQ(chown(Session.DropFilePath.c_str(), 0, other_user::Gid), 0);
+    ASSERT_EQ(chmod(Session.DropFilePath.c_str(), 0660), 0);
+    EXPECT_EQ(other_user::Run([] {
+                  WriteDoorSys();
+                  return std::string();
+              }),
+              "");
+    EXPECT_EQ(DropFileNow(), Fixture("door_written.sys"));
+    EXPECT_EQ(other_user::OwnerAndMode(Session.DropFilePath), "0:65534 660");
 }
 
 TEST_F(DoorSysTest, LinefeedFileIsReadAndWrittenBackWithLinefeeds) {

@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
-#include <sys/stat.h>
 
-#include "kit/session/drop_file_replace.h"
 #include "kit/session/drop_test_support.h"
 
 namespace {
@@ -68,29 +65,6 @@ TEST(DropFileLines, WholeNumberFieldsRoundAndStayInRange) {
     EXPECT_EQ(ToInt16(70000), 32767);
     EXPECT_EQ(ToInt32(-1e12), std::numeric_limits<int32_t>::min());
     EXPECT_EQ(ToReal(1e300), std::numeric_limits<float>::max());
-}
-
-TEST(DropFileReplace, ReplacesContentsKeepingModeAndFollowingLinks) {
-    char pattern[] = "/tmp/drop_replace.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string directory = pattern;
-    const std::string target = directory + "/DOOR.SYS";
-    WriteFileBytes(target, "OLD CONTENTS");
-    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
-    std::filesystem::create_symlink(target, directory + "/link");
-
-    EXPECT_EQ(ReplaceFileContents(directory + "/link", "NEW"), "");
-    EXPECT_EQ(ReadFileBytes(target), "NEW");
-    EXPECT_TRUE(std::filesystem::is_symlink(directory + "/link"));
-    struct stat after {};
-    ASSERT_EQ(stat(target.c_str(), &after), 0);
-    EXPECT_EQ(after.st_mode & 07777, 0640u);
-    // No temporary file is left behind.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory), {}), 2);
-
-    EXPECT_NE(ReplaceFileContents(directory + "/missing", "X"), "");
-    EXPECT_FALSE(std::filesystem::exists(directory + "/missing"));
-    std::filesystem::remove_all(directory);
 }
 
 }  // namespace
