@@ -6,13 +6,19 @@ namespace {
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+bool IsControl(char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }
+
 }  // namespace
 
 ListingRecord::ListingRecord() { std::memset(bytes, ' ', Size); }
 
 void ListingRecord::Set(ListingField field, std::string_view value) {
-    for (std::size_t i = 0; i < field.width; ++i)
-        bytes[field.offset + i] = i < value.size() ? value[i] : ' ';
+    std::size_t stored = 0;
+    for (const char c : value) {
+        if (stored == field.width) break;
+        if (!IsControl(c)) bytes[field.offset + stored++] = c;
+    }
+    for (; stored < field.width; ++stored) bytes[field.offset + stored] = ' ';
 }
 
 bool ListingRecord::NameStartsWith(std::string_view search) const {

@@ -25,7 +25,9 @@ struct ListingRecord {
 
     // The field as stored, full width, trailing blanks included.
     std::string_view Get(ListingField field) const { return {bytes + field.offset, field.width}; }
-    // Stores value cut to the field's width or padded with blanks.
+    // Stores value without its control characters (below 32, and 127: a
+    // stored one would act on the terminal of everyone who lists it, whatever
+    // brought it in), cut to the field's width or padded with blanks.
     void Set(ListingField field, std::string_view value);
 
     // The search rule: the first search.size() characters of BbsName (its

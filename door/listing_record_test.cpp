@@ -14,6 +14,24 @@ TEST(ListingRecordTest, FieldsArePaddedOrCutToTheirWidth) {
               std::string(37, ' ') + "1440TAG  " + std::string(58, ' '));
 }
 
+TEST(ListingRecordTest, ControlCharactersAreNeverStored) {
+    const struct {
+        std::string value;
+        std::string stored;  // before its blanks
+    } cases[] = {
+        {"\x1B[2J\x1B[5mMIRA\x07 CASTELL\r\n", "[2J[5mMIRA CASTELL"},
+        {std::string("A\0B\x7F" "C\x1F", 6), "ABC"},
+        {"\x80\xFFPC-8 bytes stay", "\x80\xFFPC-8 bytes stay"},
+        {std::string(40, '\x1B') + "Late", "Late"},
+    };
+    for (auto c : cases) {
+        ListingRecord record;
+        record.Set(ListingRecord::EnteredBy, c.value);
+        c.stored.resize(ListingRecord::EnteredBy.width, ' ');
+        EXPECT_EQ(record.Get(ListingRecord::EnteredBy), c.stored);
+    }
+}
+
 TEST(ListingRecordTest, NameSearchIsAnUpperCasePrefixOfTheWholeField) {
     struct Case {
         const char* stored;
