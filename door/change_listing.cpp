@@ -50,7 +50,7 @@ void RefuseOtherEntry() {
 
 void RefuseChangedEntry() {
     ClearScreen();
-    PrintText("Another node changed this BBS while you were here; nothing was saved.", 0, 1, 12);
+    PrintText("Another node changed or deleted this BBS while you were here; nothing was saved.", 0, 1, 12);
     InputLine("Press @X0F[@X0EENTER@X0F] @X09to continue.", 0, 0, 9);
 }
 
@@ -71,8 +71,8 @@ const FieldQuestion* QuestionFor(const std::string& choice) {
     return nullptr;
 }
 
-// Each accepted change is written at once to the chosen record, and only over
-// what was read from it.
+// Each accepted change is written at once over the chosen entry as it was
+// read, wherever other nodes' deletions have moved it.
 void RunFieldMenu(int chosen) {
     ListingRecord asRead = RecordBuffer;
     for (;;) {

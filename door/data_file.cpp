@@ -51,9 +51,11 @@ void AppendEntry() {
     EndCallOnFailure(dataFile.Append(RecordBuffer, number));
 }
 
-bool RewriteEntry(int n, const ListingRecord& asRead) {
-    const ListingOutcome outcome = dataFile.Rewrite(n, asRead, RecordBuffer);
+bool RewriteEntry(int& n, const ListingRecord& asRead) {
+    int32_t number = n;
+    const ListingOutcome outcome = dataFile.Rewrite(number, asRead, RecordBuffer);
     EndCallOnFailure(outcome);
+    n = number;
     return outcome.Ok();
 }
 

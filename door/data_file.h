@@ -13,9 +13,10 @@ int EntryCount();
 bool ReadEntry(int n);
 // Appends RecordBuffer as the new last entry.
 void AppendEntry();
-// Writes RecordBuffer back as record n, provided record n still holds
-// `asRead`; false (nothing written) when another node changed it meanwhile.
-bool RewriteEntry(int n, const ListingRecord& asRead);
+// Writes RecordBuffer over the entry read as record n, which held `asRead`,
+// wherever it stands now (n receives that); false (nothing written) when
+// another node changed or deleted that entry meanwhile.
+bool RewriteEntry(int& n, const ListingRecord& asRead);
 // Replaces the data file with a copy that lacks every entry whose whole
 // 25-character name is `name`; the number of entries removed.
 int RemoveEntriesNamed(const std::string& name);

@@ -1,5 +1,6 @@
 #include "door/listing_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -180,22 +181,51 @@ ListingOutcome ListingFile::Append(const ListingRecord& record, int32_t& number)
     return outcome;
 }
 
-ListingOutcome ListingFile::Rewrite(int32_t n, const ListingRecord& as_read, const ListingRecord& changed) {
+namespace {
+
+// Records compared per read while looking for a moved entry.
+constexpr int32_t SearchChunkRecords = 512;
+
+}  // namespace
+
+// Entries only ever move towards the start (a deletion closes up the list),
+// so the entry read as record n now stands at n or before it: the nearest
+// record holding what was read. found is 0 when there is none. Called under
+// the lock.
+ListingOutcome ListingFile::FindAsRead(int32_t n, const ListingRecord& as_read, int32_t& found) {
+    found = 0;
+    int32_t count = 0;
+    ListingOutcome outcome = CountRecords(fd_, path_, count);
+    if (!outcome.Ok()) return outcome;
+    std::vector<ListingRecord> chunk(SearchChunkRecords);
+    for (int32_t last = std::min(n, count); last >= 1; last -= SearchChunkRecords) {
+        const int32_t first = std::max(1, last - SearchChunkRecords + 1);
+        std::size_t got = 0;
+        if (!ReadFully(fd_, chunk.data(), static_cast<std::size_t>(last - first + 1) * ListingRecord::Size,
+                       RecordOffset(first), got))
+            return ListingFailure("Cannot read", path_);
+        for (std::size_t i = got / ListingRecord::Size; i-- > 0;) {
+            if (chunk[i] == as_read) {
+                found = first + static_cast<int32_t>(i);
+                return {};
+            }
+        }
+    }
+    return {};
+}
+
+ListingOutcome ListingFile::Rewrite(int32_t& n, const ListingRecord& as_read, const ListingRecord& changed) {
     DropReadAhead();
     if (access_ == ListingAccess::ReadOnly) return RefuseReadOnly();
     if (n < 1) return {ListingStatus::NoRecord, {}};
     ListingOutcome outcome = LockExclusive();
     if (!outcome.Ok()) return outcome;
-    ListingRecord current;
-    std::size_t got = 0;
-    if (!ReadFully(fd_, current.bytes, ListingRecord::Size, RecordOffset(n), got))
-        outcome = ListingFailure("Cannot read", path_);
-    else if (got < ListingRecord::Size)
-        outcome = {ListingStatus::NoRecord, {}};
-    else if (!(current == as_read))
-        outcome = {ListingStatus::Changed, {}};
-    else if (!WriteFully(fd_, changed.bytes, ListingRecord::Size, RecordOffset(n)))
+    int32_t found = 0;
+    outcome = FindAsRead(n, as_read, found);
+    if (outcome.Ok() && found == 0) outcome = {ListingStatus::Changed, {}};
+    if (outcome.Ok() && !WriteFully(fd_, changed.bytes, ListingRecord::Size, RecordOffset(found)))
         outcome = ListingFailure("Cannot write", path_);
+    if (outcome.Ok()) n = found;
     Unlock();
     return outcome;
 }

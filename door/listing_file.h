@@ -36,7 +36,7 @@ inline constexpr const char* ListingWorkFileName = "$TEMP$.DAT";
 enum class ListingStatus {
     Ok,
     NoRecord,  // no record of that number (the file may have been shortened meanwhile)
-    Changed,   // Rewrite: the record no longer holds what was read; nothing written
+    Changed,   // Rewrite: no record holds what was read any more; nothing written
     Failed,    // a system call failed; error says what and why
 };
 
@@ -84,11 +84,13 @@ public:
     // the lock, over a partial record if there is one. number receives its
     // record number.
     ListingOutcome Append(const ListingRecord& record, int32_t& number);
-    // The in-place change: under the lock, record n is compared with as_read
-    // (what the caller read before changing it); only when it still holds
-    // exactly that is changed written. Otherwise Changed (or NoRecord when
-    // the file no longer has record n) and nothing is written.
-    ListingOutcome Rewrite(int32_t n, const ListingRecord& as_read, const ListingRecord& changed);
+    // The in-place change of the entry the caller read as record n (as_read,
+    // its contents then): under the lock, changed is written over the record
+    // that still holds exactly as_read, at n or wherever deletions on other
+    // nodes have moved it since, and n receives where that is. Changed, with
+    // nothing written, when no record holds as_read any more (the entry was
+    // changed or deleted meanwhile).
+    ListingOutcome Rewrite(int32_t& n, const ListingRecord& as_read, const ListingRecord& changed);
 
     // Deletion: under one lock, copies every record whose whole 25-byte
     // BbsName differs from name (byte for byte; a shorter name is padded
@@ -106,6 +108,7 @@ private:
     ListingOutcome LockExclusive();
     void Unlock();
     ListingOutcome RefuseReadOnly() const;
+    ListingOutcome FindAsRead(int32_t n, const ListingRecord& as_read, int32_t& found);
     void DropReadAhead();
 
     static constexpr int32_t ReadAheadRecords = 512;

@@ -107,16 +107,89 @@ TEST(ListingFileTest, RewriteRefusesWhenTheRecordChangedSinceItWasRead) {
     ASSERT_TRUE(door.Read(1, as_read).Ok());
     ListingRecord changed = as_read;
     changed.Set(ListingRecord::Comments, "New comment");
-    ASSERT_TRUE(door.Rewrite(1, as_read, changed).Ok());
+    int32_t n = 1;
+    ASSERT_TRUE(door.Rewrite(n, as_read, changed).Ok());
+    EXPECT_EQ(n, 1);
 
     // The other node still holds the old contents: its change must not land.
     ListingRecord stale = as_read;
     stale.Set(ListingRecord::MaxBaud, "9600");
-    EXPECT_EQ(other_node.Rewrite(1, as_read, stale).status, ListingStatus::Changed);
-    EXPECT_EQ(other_node.Rewrite(2, as_read, stale).status, ListingStatus::NoRecord);
+    for (const int32_t read_at : {1, 2}) {
+        int32_t m = read_at;
+        EXPECT_EQ(other_node.Rewrite(m, as_read, stale).status, ListingStatus::Changed);
+        EXPECT_EQ(m, read_at);
+    }
     ListingRecord now;
     ASSERT_TRUE(door.Read(1, now).Ok());
     EXPECT_EQ(now, changed);
+}
+
+// The caller read "Gamma" as record 3; then another node works on the list.
+TEST(ListingFileTest, RewriteFindsTheEntryReadWhereverItStandsAndRefusesOnlyWhenItChanged) {
+    const struct {
+        const char* what;
+        std::function<void(ListingFile&)> otherNode;
+        ListingStatus status;
+        int32_t writtenAt;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"an earlier entry deleted",
+         [](ListingFile& f) { ListingRemoval r; ASSERT_TRUE(f.RemoveByName("Alpha", r).Ok()); },
+         ListingStatus::Ok, 2, {"Beta", "Mine", "Delta"}},
+        {"two earlier entries deleted",
+         [](ListingFile& f) {
+             ListingRemoval r;
+             ASSERT_TRUE(f.RemoveByName("Alpha", r).Ok());
+             ASSERT_TRUE(f.RemoveByName("Beta", r).Ok());
+         },
+         ListingStatus::Ok, 1, {"Mine", "Delta"}},
+        {"a later entry deleted, one appended",
+         [](ListingFile& f) {
+             ListingRemoval r;
+             int32_t n = 0;
+             ASSERT_TRUE(f.RemoveByName("Delta", r).Ok());
+             ASSERT_TRUE(f.Append(MakeListing("Gamma"), n).Ok());  // the same contents, later
+         },
+         ListingStatus::Ok, 3, {"Alpha", "Beta", "Mine", "Gamma"}},
+        {"the entry deleted",
+         [](ListingFile& f) { ListingRemoval r; ASSERT_TRUE(f.RemoveByName("Gamma", r).Ok()); },
+         ListingStatus::Changed, 3, {"Alpha", "Beta", "Delta"}},
+        {"an earlier entry deleted, then the entry changed",
+         [](ListingFile& f) {
+             ListingRemoval r;
+             ASSERT_TRUE(f.RemoveByName("Alpha", r).Ok());
+             int32_t n = 2;
+             ASSERT_TRUE(f.Rewrite(n, MakeListing("Gamma"), MakeListing("Theirs")).Ok());
+         },
+         ListingStatus::Changed, 3, {"Beta", "Theirs", "Delta"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const std::string path = dir.File(ListingFileName);
+        ListingFile door, other_node;
+        ASSERT_TRUE(door.Open(path).Ok());
+        for (const char* name : {"Alpha", "Beta", "Gamma", "Delta"}) {
+            int32_t number = 0;
+            ASSERT_TRUE(door.Append(MakeListing(name), number).Ok());
+        }
+        ListingRecord as_read;
+        ASSERT_TRUE(door.Read(3, as_read).Ok());
+        ASSERT_TRUE(other_node.Open(path).Ok());
+        c.otherNode(other_node);
+
+        int32_t n = 3;
+        EXPECT_EQ(door.Rewrite(n, as_read, MakeListing("Mine")).status, c.status);
+        EXPECT_EQ(n, c.writtenAt);
+        std::vector<ListingRecord> records;
+        ASSERT_TRUE(door.ReadRange(1, 10, records).Ok());
+        std::vector<std::string> names;
+        for (const ListingRecord& r : records) {
+            std::string name(r.Get(ListingRecord::BbsName));
+            names.push_back(name.erase(name.find_last_not_of(' ') + 1));
+        }
+        EXPECT_EQ(names, c.names);
+    }
 }
 
 TEST(ListingFileTest, FailuresComeBackAsTextNamingTheFile) {
@@ -259,7 +332,8 @@ TEST(ListingFileTest, AWalkSeesWhatTheSameHandleWroteMeanwhile) {
          [](ListingFile& f) {
              std::vector<ListingRecord> as_read;
              ASSERT_TRUE(f.ReadRange(5, 1, as_read).Ok());
-             ASSERT_TRUE(f.Rewrite(5, as_read.at(0), MakeListing("Rewritten")).Ok());
+             int32_t n = 5;
+             ASSERT_TRUE(f.Rewrite(n, as_read.at(0), MakeListing("Rewritten")).Ok());
          },
          5, "Rewritten"},
         {"Append", [](ListingFile& f) { int32_t n = 0; ASSERT_TRUE(f.Append(MakeListing("Added"), n).Ok()); }, 11,
@@ -343,8 +417,9 @@ TEST(ListingFileTest, RewriteRefusesAChangeMadeByAnotherNodeDuringAWalk) {
     ASSERT_EQ(WaitFor(Spawn([&] {
                   ListingFile other;
                   ListingRecord as_read;
+                  int32_t n = 2;
                   return other.Open(path).Ok() && other.Read(2, as_read).Ok() &&
-                         other.Rewrite(2, as_read, theirs).Ok();
+                         other.Rewrite(n, as_read, theirs).Ok();
               })),
               0);
     ListingRecord as_read;
@@ -352,7 +427,8 @@ TEST(ListingFileTest, RewriteRefusesAChangeMadeByAnotherNodeDuringAWalk) {
     ASSERT_EQ(as_read, MakeListing("Row 2")) << "record 2 comes from the block read at record 1";
     ListingRecord mine = as_read;
     mine.Set(ListingRecord::Comments, "Mine");
-    EXPECT_EQ(walking.Rewrite(2, as_read, mine).status, ListingStatus::Changed);
+    int32_t n = 2;
+    EXPECT_EQ(walking.Rewrite(n, as_read, mine).status, ListingStatus::Changed);
     ListingRecord stored;
     ASSERT_TRUE(walking.Read(2, stored).Ok());
     EXPECT_EQ(stored, theirs);

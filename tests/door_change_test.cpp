@@ -118,10 +118,29 @@ TEST_F(DoorChangeTest, ChangeMadeMeanwhileByAnotherNodeIsNotOverwritten) {
     const Entry otherNode{.name = "Shared", .phone = "555-7777", .enteredBy = CallerName};
     WriteList({otherNode});
     ChangeField("3", "What is the New Baud Rate? [1200,2400,9600]", "9600");
-    ASSERT_TRUE(Screen().WaitForText("Another node changed this BBS while you were here; nothing was saved."));
+    ASSERT_TRUE(Screen().WaitForText("Another node changed or deleted this BBS while you were here; nothing was saved."));
     EXPECT_EQ(ReadFile("tarvell.dat"), otherNode.Bytes());
     Answer("");
     EXPECT_TRUE(WaitForMenu());
+}
+
+// Another node deletes an entry before the one the caller is changing.
+TEST_F(DoorChangeTest, ChangeIsSavedWhereAnotherNodesDeletionMovedTheEntry) {
+    const Entry gone{.name = "Gone"}, mine{.name = "Mine", .enteredBy = CallerName};
+    WriteList({gone, mine});
+    LogIn();
+    Find("3", "mine", {"y"});
+    WaitForFieldMenu("Mine");
+    WriteList({mine});
+    ChangeField("3", "What is the New Baud Rate? [1200,2400,9600]", "9600");
+    WaitForFieldMenu("Mine");
+    Entry changed = mine;
+    changed.baud = "9600";
+    EXPECT_EQ(ReadFile("tarvell.dat"), changed.Bytes());
+    ChangeField("5", "What are the New Highlights or Comments for this BBS?", "Still here");
+    WaitForFieldMenu("Mine");
+    changed.comments = "Still here";
+    EXPECT_EQ(ReadFile("tarvell.dat"), changed.Bytes());
 }
 
 }  // namespace
