@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 
+#include "driver/caller_stream.h"
+#include "driver/local_terminal.h"
 #include "driver/program_end.h"
 #include "driver/serial_driver.h"
 #include "driver/serial_service.h"
@@ -19,6 +22,15 @@ namespace {
 constexpr int RoomWaitMilliseconds = 20;
 // A text longer than the ring goes in pieces of this size.
 constexpr int PieceSize = RingSize / 2;
+// Keys decoded ahead of the kit's reading: the rest stays in the ring.
+constexpr size_t MaxHeldKeys = 1024;
+// How long the caller's terminal has to tell its character set at the start.
+constexpr double CharsetAnswerSeconds = 0.5;
+// A cursor position probe: a two-byte UTF-8 character at column 1 leaves a
+// UTF-8 terminal in column 2; then the line is cleared again.
+constexpr std::string_view CharsetProbe = "\r\xc3\xa9\x1b[6n";
+constexpr std::string_view ProbeErased = "\r\x1b[K";
+constexpr int Utf8ProbeColumn = 2;
 
 // An end request is reported as a lost carrier once: the carrier-lost exit
 // it starts then runs its closing text as in a local session.
@@ -108,6 +120,66 @@ void QueueInPieces(std::string_view text, size_t pieceSize) {
     }
 }
 
+// Output in the form the caller's terminal takes.
+void QueueForCaller(std::string_view text, size_t pieceSize) {
+    std::string buffer;
+    QueueInPieces(CallerBytes(text, buffer), pieceSize);
+}
+
+double SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void KeepCallerInSession() {
+    Session.CallerColumns = static_cast<int16_t>(std::min(CallerColumns(), 32767));
+    Session.CallerRows = static_cast<int16_t>(std::min(CallerRows(), 32767));
+    if (Session.TerminalType != CallerTerminalType()) Session.TerminalType = CallerTerminalType();
+}
+
+// Moves what the ring holds into the caller's keys, answering telnet requests.
+void PullCallerInput() {
+    const int16_t port = Port();
+    const double now = SteadySeconds();
+    std::string bytes, answers;
+    bool read = false;
+    while (CallerKeyCount(now) < MaxHeldKeys) {
+        ComRead(port, MaxReadCount, bytes);
+        if (bytes.empty()) break;
+        read = true;
+        CallerReceived(bytes, answers, now);
+    }
+    if (!answers.empty()) QueueInPieces(answers, PieceSize);
+    if (read && CallerTelnet()) KeepCallerInSession();
+}
+
+bool NamesUtf8(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name.find("UTF-8") != std::string::npos || name.find("UTF8") != std::string::npos;
+}
+
+// The caller's terminal tells by its terminal type and, with ANSI graphics,
+// by where a UTF-8 character leaves the cursor; no answer in time is CP437.
+void DetectCallerCharset() {
+    const bool probe = Session.GraphicsMode != 0;
+    if (probe) QueueInPieces(CharsetProbe, PieceSize);
+    const double until = SteadySeconds() + CharsetAnswerSeconds;
+    bool answered = false;
+    int row = 0, column = 0;
+    for (double now = SteadySeconds(); now < until; now = SteadySeconds()) {
+        PullCallerInput();
+        answered = answered || TakeCallerCursorReport(row, column);
+        if ((answered || !probe) && CallerTerminalTypeSettled()) break;
+        WaitForActivity(until - now);
+    }
+    if (probe) QueueInPieces(ProbeErased, PieceSize);
+    DecideCallerCharset(answered ? column == Utf8ProbeColumn : NamesUtf8(CallerTerminalType()));
+}
+
+void StartCallerSide(int16_t port) {
+    QueueInPieces(StartCallerStream(ComLineIsSocket(port)), PieceSize);
+    if (CallerCharsetUndecided()) DetectCallerCharset();
+}
+
 }  // namespace
 
 void OpenCommPort(const std::string& irqText, const std::string& addrText) {
@@ -126,8 +198,14 @@ void OpenCommPort(const std::string& irqText, const std::string& addrText) {
     }
     const int16_t result = ComOpen(port, rateCode, parity, stopBits, dataBits);
     ComSetCtsFlow(port, 1);
-    Session.ClearMode = 0;
-    if (result != 0) FatalStartupMessage("Error " + NumberText(result) + " opening comm port", 12);
+    // A terminal with ANSI graphics takes a form feed as a line feed.
+    Session.ClearMode = Session.GraphicsMode != 0 ? 1 : 0;
+    if (result != 0) {
+        const std::string line = ComLineDescription(port);
+        FatalStartupMessage("Error " + NumberText(result) + " opening comm port" + (line.empty() ? "" : " " + line),
+                            12);
+    }
+    StartCallerSide(port);
 }
 
 float ModemStatus() {
@@ -142,31 +220,33 @@ float ModemStatus() {
 void SendRemote(std::string_view text) {
     if (LocalSession()) return;
     if (ModemStatus() == 0) CarrierLostExit();
-    QueueInPieces(text, text.size() <= RingSize ? RingSize : PieceSize);
+    QueueForCaller(text, text.size() <= RingSize ? RingSize : PieceSize);
 }
 
 void SendRemoteChar(char c) { SendRemoteChars(std::string_view(&c, 1)); }
 
 void SendRemoteChars(std::string_view run) {
     if (LocalSession()) return;
-    QueueInPieces(run, PieceSize);
+    QueueForCaller(run, PieceSize);
 }
 
 void GetRemoteKey(std::string& key) {
     if (LocalSession()) return;
     if (ModemStatus() == 0) CarrierLostExit();
-    const int16_t port = Port();
-    int16_t waiting = 0;
-    ComRxCount(port, waiting);
-    if (waiting >= 1) ComRead(port, 1, key);
+    PullCallerInput();
+    if (CallerKeyCount(SteadySeconds()) > 0) key.assign(1, TakeCallerKey());
 }
 
 float RemoteKeyCount() {
     if (LocalSession()) return 0;
     if (ModemStatus() == 0) CarrierLostExit();
-    int16_t waiting = 0;
-    ComRxCount(Port(), waiting);
-    return waiting;
+    PullCallerInput();
+    return static_cast<float>(CallerKeyCount(SteadySeconds()));
+}
+
+double RemoteKeysDecidedIn() {
+    if (LocalSession()) return -1;
+    return CallerKeysDecidedIn(SteadySeconds());
 }
 
 void CarrierLostExit() {

@@ -14,5 +14,7 @@ void SendRemoteChar(char c);
 // them one by one (same bytes, same waits), in one driver call when it fits.
 void SendRemoteChars(std::string_view run);
 void GetRemoteKey(std::string& key);  // leaves key alone when nothing is waiting
-float RemoteKeyCount();
+float RemoteKeyCount();  // whole keys waiting (see caller_stream.h)
+// Seconds until a key the caller began (an ESC) is decided on; negative when none.
+double RemoteKeysDecidedIn();
 [[noreturn]] void CarrierLostExit();

@@ -1,5 +1,6 @@
 #include "driver/comm_port.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -195,9 +196,6 @@ TEST_F(CommPortEnd, OpenFailuresEndTheProgramWithTheirMessage) {
         const char* message;
     };
     const Case cases[] = {
-        {28800, 1, "", "", "^Error -2 opening comm port\n"},
-        {76800, 1, "", "", "^Error -2 opening comm port\n"},
-        {0, 1, "", "", "^Error -2 opening comm port\n"},  // neither rate in the drop file
         {2400, 17, "", "", "^Error -1 opening comm port\n"},
         {2400, 1, "IRQ=16", "ADDR=&H2E8", "^Not able to set new IRQ and Address\n"},
     };
@@ -214,6 +212,32 @@ TEST_F(CommPortEnd, OpenFailuresEndTheProgramWithTheirMessage) {
             },
             ::testing::ExitedWithCode(1), c.message)
             << c.baudRate << " " << c.irqText;
+    }
+}
+
+TEST_F(CommPortEnd, AnUnusableLineIsNamed) {
+    EXPECT_EXIT(
+        {
+            const int writeOnly = open("/dev/null", O_WRONLY);
+            Session.CommPort = 1;
+            Session.BaudRate = 2400;
+            Session.DataBits = 8;
+            ComUseLine("FD:" + std::to_string(writeOnly));
+            OpenCommPort("", "");
+            std::exit(4);
+        },
+        ::testing::ExitedWithCode(1), "^Error -9 opening comm port FD:[0-9]+: Bad file descriptor\n");
+}
+
+// On a line without a UART the drop file's rate stands, whatever it is.
+TEST_F(CommPort, RatesOutsideTheTableStandOnAPty) {
+    for (const int32_t rate : {0, 28800, 33600, 115200}) {
+        TestPty pty;
+        RemoteCallOn(pty, rate);
+        EXPECT_EQ(Session.BaudRate, rate);
+        int16_t count = -1;
+        EXPECT_EQ(ComRxCount(1, count), 0) << rate;
+        ComClose(1);
     }
 }
 

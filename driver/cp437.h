@@ -55,3 +55,11 @@ inline void AppendCp437AsUtf8(std::string& out, unsigned char byte) {
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
+
+// The code page 437 byte (0x80-0xFF) that shows a character typed as
+// Unicode above 0x7F, or '?' when it has none.
+inline char Cp437FromUnicode(char32_t code) {
+    for (int byte = 0x80; byte <= 0xFF; ++byte)
+        if (Cp437Glyphs[byte] == code) return static_cast<char>(byte);
+    return '?';
+}

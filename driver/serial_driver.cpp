@@ -30,8 +30,7 @@ int16_t OpenPort(int16_t port, PortBlock*& block) {
     return ComOk;
 }
 
-int16_t CheckSettings(int16_t rateCode, int16_t parity, int16_t stopBits, int16_t dataBits) {
-    if (!RateCodeKnown(rateCode)) return ComBadRate;
+int16_t CheckFraming(int16_t parity, int16_t stopBits, int16_t dataBits) {
     if (parity < 0 || parity > 4) return ComBadParity;
     if (stopBits != 1 && stopBits != 2) return ComBadStopBits;
     if (dataBits < 5 || dataBits > 8) return ComBadDataBits;
@@ -82,26 +81,28 @@ int16_t ComOpen(int16_t port, int16_t rateCode, int16_t parity, int16_t stopBits
     if (found != ComOk) return found;
     block->baseAddress = PortTable[port - 1].baseAddress;
     block->line = PortTable[port - 1].line;
-    const int16_t settings = CheckSettings(rateCode, parity, stopBits, dataBits);
-    if (settings != ComOk) return settings;
+    // The rate table is a UART's: it holds only for a line with modem lines.
+    const bool rateKnown = RateCodeKnown(rateCode);
+    const int16_t framing = CheckFraming(parity, stopBits, dataBits);
+    if (framing != ComOk) return rateKnown ? framing : static_cast<int16_t>(ComBadRate);
 
-    std::string lineName = TakeNamedLine();
-    if (lineName.empty()) lineName = DefaultLineName(port);
+    block->lineName = TakeNamedLine();
+    if (block->lineName.empty()) block->lineName = DefaultLineName(port);
     if (!StartService()) return ComNoLine;
     RegisterRestorerOnce();
 
     LockLines();
     if (block->open.load()) CloseOpenPort(*block);
-    if (!OpenLine(lineName, block->lineState)) {
+    if (!OpenLine(block->lineName, block->lineState)) {
         UnlockLines();
         return ComNoLine;
     }
-    if (!SetLineRaw(block->lineState, rateCode, parity, stopBits, dataBits)) {
+    const int16_t opened = rateKnown || !block->lineState.hasModemLines ? ComOk : ComBadRate;
+    if (opened != ComOk || !SetLineRaw(block->lineState, rateCode, parity, stopBits, dataBits)) {
         CloseLine(block->lineState);
         UnlockLines();
-        return ComNoLine;
+        return opened != ComOk ? opened : static_cast<int16_t>(ComNoLine);
     }
-    block->lineName = std::move(lineName);
     block->everOpened = true;
     block->receive.Reset();
     block->transmit.Reset();
@@ -238,6 +239,20 @@ int16_t ComClose(int16_t port) {
     CloseOpenPort(*block);
     UnlockLines();
     return ComOk;
+}
+
+bool ComLineIsSocket(int16_t port) {
+    PortBlock* block = nullptr;
+    return OpenPort(port, block) == ComOk && block->lineState.gathersWrites;
+}
+
+std::string ComLineDescription(int16_t port) {
+    PortBlock* block = nullptr;
+    if (port < 1 || port > PortCount) return "";
+    const bool named = LookUpPort(port, block) == ComOk && !block->lineName.empty();
+    const std::string name = named ? block->lineName : LineNameFor(port);
+    const std::string problem = LineProblem(name);
+    return problem.empty() ? name : name + ": " + problem;
 }
 
 int ComWatchLine() {

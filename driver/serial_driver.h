@@ -38,6 +38,12 @@ int16_t ComCarrierDetect(int16_t port);
 // device path, "STDIO" or "FD:n". Without it port n is /dev/ttyS<n-1>.
 void ComUseLine(std::string_view lineSpec);
 
+// The line of an open port is a socket (telnet is then spoken by default).
+bool ComLineIsSocket(int16_t port);
+// The port's line for a message: its name, and what is wrong with it when
+// something is ("FD:9: Bad file descriptor"); "" for a port outside 1..16.
+std::string ComLineDescription(int16_t port);
+
 // For the foreground's wait for a key, so that a key wakes it straight from
 // the line: the line of the port it last used while that line is served (-1
 // otherwise), which the foreground then reads itself, once the output still

@@ -47,8 +47,7 @@ TEST_F(SerialDriver, ArgumentErrorsInTheirOrder) {
     };
     const Case cases[] = {
         {0, 2400, 0, 1, 8, -1},          {17, 2400, 0, 1, 8, -1},
-        {Port, static_cast<int16_t>(0x9600), 0, 1, 8, -2},  // 38400 not as -384
-        {Port, 28800, 0, 1, 8, -2}, {Port, 2400, 5, 3, 8, -3},
+        {Port, 28800, 5, 1, 8, -2}, {Port, 2400, 5, 3, 8, -3},
         {Port, 2400, 0, 3, 9, -4},       {Port, 2400, 0, 1, 9, -5},
         {Port, 2400, 0, 1, 4, -5},
     };
@@ -80,11 +79,53 @@ TEST_F(SerialDriver, OperationsOnAPortNotOpen) {
     EXPECT_EQ(PortTable[Port - 1].line, 5);
 }
 
-TEST_F(SerialDriver, AMissingLineCannotBeOpened) {
-    ComUseLine("/dev/no-such-line");
-    EXPECT_EQ(ComOpen(Port, 2400, 0, 1, 8), -9);
-    ComUseLine("FD:999");
-    EXPECT_EQ(ComOpen(Port, 2400, 0, 1, 8), -9);
+TEST_F(SerialDriver, AMissingOrUnusableLineCannotBeOpened) {
+    const int writeOnly = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const int pathOnly = open("/dev/null", O_PATH | O_CLOEXEC);
+    ASSERT_GE(writeOnly, 0);
+    ASSERT_GE(pathOnly, 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {"/dev/no-such-line", "/dev/no-such-line: No such file or directory"},
+        {"FD:999", "FD:999: Bad file descriptor"},
+        {"FD:" + std::to_string(writeOnly), "FD:" + std::to_string(writeOnly) + ": Bad file descriptor"},
+        {"FD:" + std::to_string(pathOnly), "FD:" + std::to_string(pathOnly) + ": Bad file descriptor"},
+    };
+    for (const auto& [line, description] : cases) {
+        ComUseLine(line);
+        EXPECT_EQ(ComOpen(Port, 2400, 0, 1, 8), -9) << line;
+        ComUseLine(line);
+        EXPECT_EQ(ComLineDescription(Port), description);
+    }
+    close(writeOnly);
+    close(pathOnly);
+}
+
+// The rate table is a UART's: a pty opens at any rate and keeps its speed.
+TEST_F(SerialDriver, RatesOutsideTheTableOpenALineWithoutAUart) {
+    const termios before = pty.Settings();
+    for (const int16_t rate : {int16_t{0}, int16_t{28800}, static_cast<int16_t>(33600), static_cast<int16_t>(0x9600)}) {
+        ASSERT_EQ(OpenOnPty(rate), 0) << rate;
+        const termios opened = pty.Settings();
+        EXPECT_EQ(cfgetospeed(&opened), cfgetospeed(&before)) << rate;
+        EXPECT_EQ(ComClose(Port), 0);
+        EXPECT_TRUE(SameSettings(before, pty.Settings()));
+    }
+}
+
+// A line with modem lines gets HUPCL back as found, with every other setting.
+TEST_F(SerialDriver, EverySettingOfAModemLineComesBack) {
+    termios found = pty.Settings();
+    found.c_cflag |= HUPCL;
+    ASSERT_EQ(tcsetattr(pty.slave, TCSANOW, &found), 0);
+    const termios before = pty.Settings();
+    LineState line;
+    ASSERT_TRUE(OpenLine(pty.path, line));
+    line.hasModemLines = true;  // as on a serial device
+    ASSERT_TRUE(SetLineRaw(line, 2400, 0, 1, 8));
+    EXPECT_EQ(pty.Settings().c_cflag & HUPCL, 0u);
+    CloseLine(line);
+    EXPECT_NE(pty.Settings().c_cflag & HUPCL, 0u);
+    EXPECT_TRUE(SameSettings(before, pty.Settings()));
 }
 
 TEST_F(SerialDriver, TwoSlotsStayClaimed) {

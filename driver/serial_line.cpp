@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <strings.h>
 
 #include "driver/serial_rates.h"
@@ -26,7 +28,30 @@ int InheritedDescriptor(std::string_view spec) {
     return fd;
 }
 
-bool DescriptorOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
+// What is wrong with a descriptor the line reads (or writes): 0 when
+// nothing, otherwise an errno value. One open for the other direction only,
+// or for no reading or writing at all (O_PATH), can never carry the call.
+int DescriptorProblem(int fd, bool forReading) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags == -1) return errno;
+    const int access = flags & O_ACCMODE;
+    if ((flags & O_PATH) != 0 || access == (forReading ? O_WRONLY : O_RDONLY)) return EBADF;
+    return 0;
+}
+
+int DescriptorsProblem(int readFd, int writeFd) {
+    const int reading = DescriptorProblem(readFd, true);
+    return reading != 0 ? reading : DescriptorProblem(writeFd, false);
+}
+
+int SpecProblem(std::string_view spec) {
+    if (IsStdio(spec)) return DescriptorsProblem(STDIN_FILENO, STDOUT_FILENO);
+    if (const int fd = InheritedDescriptor(spec); fd >= 0) return DescriptorsProblem(fd, fd);
+    // Opening a device only to look at it could hang up a modem line on
+    // close, so the probe asks whether it is there and may be used.
+    const std::string path(spec);
+    return access(path.c_str(), R_OK | W_OK) == 0 ? 0 : errno;
+}
 
 bool Save(int fd, SavedDescriptor& saved) {
     saved.fd = fd;
@@ -60,7 +85,7 @@ bool OpenDescriptors(std::string_view spec, LineState& line) {
         line.ownsDescriptor = true;
         return true;
     }
-    return DescriptorOpen(line.readFd) && DescriptorOpen(line.writeFd) && KeepFromChildren(line.readFd) &&
+    return DescriptorsProblem(line.readFd, line.writeFd) == 0 && KeepFromChildren(line.readFd) &&
            KeepFromChildren(line.writeFd);
 }
 
@@ -93,13 +118,11 @@ void CloseAndForget(LineState& line) {
 
 std::string DefaultLineName(int port) { return "/dev/ttyS" + std::to_string(port - 1); }
 
-bool LineAvailable(std::string_view spec) {
-    if (IsStdio(spec)) return DescriptorOpen(STDIN_FILENO) && DescriptorOpen(STDOUT_FILENO);
-    if (const int fd = InheritedDescriptor(spec); fd >= 0) return DescriptorOpen(fd);
-    // Opening a device only to look at it could hang up a modem line on
-    // close, so the probe asks whether it is there and may be used.
-    const std::string path(spec);
-    return access(path.c_str(), R_OK | W_OK) == 0;
+bool LineAvailable(std::string_view spec) { return SpecProblem(spec) == 0; }
+
+std::string LineProblem(std::string_view spec) {
+    const int problem = SpecProblem(spec);
+    return problem == 0 ? std::string() : std::strerror(problem);
 }
 
 bool OpenLine(std::string_view spec, LineState& line) {
@@ -136,9 +159,13 @@ termios RawSettings(const termios& found, int16_t rateCode, int16_t parity, int1
     raw.c_cflag |= CharacterSize(dataBits) | ParityFlags(parity) | (stopBits == 2 ? CSTOPB : 0) | CREAD | CLOCAL;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    const speed_t speed = RateSpeed(rateCode);
-    cfsetispeed(&raw, speed);
-    cfsetospeed(&raw, speed);
+    // A rate the table does not know (only a line without a UART gets this
+    // far with one) leaves the line's speed as found.
+    if (RateCodeKnown(rateCode)) {
+        const speed_t speed = RateSpeed(rateCode);
+        cfsetispeed(&raw, speed);
+        cfsetospeed(&raw, speed);
+    }
     return raw;
 }
 
@@ -155,13 +182,9 @@ void RestoreLine(LineState& line) {
     if (!line.restorePending.exchange(false)) return;
     for (const SavedDescriptor& saved : line.saved) {
         if (saved.fd < 0) continue;
-        if (saved.isTerminal) {
-            termios settings = saved.settings;
-            // A modem line's last close with HUPCL would drop DTR and hang
-            // up the caller the board still has on the line.
-            if (line.hasModemLines) settings.c_cflag &= ~HUPCL;
-            tcsetattr(saved.fd, TCSANOW, &settings);
-        }
+        // Every setting as found, HUPCL included: it acts only at the line's
+        // last close, and the board that holds the line open asked for it.
+        if (saved.isTerminal) tcsetattr(saved.fd, TCSANOW, &saved.settings);
         fcntl(saved.fd, F_SETFL, saved.statusFlags);
     }
     if (line.hasModemLines) ioctl(line.readFd, TIOCMSET, &line.savedModemLines);

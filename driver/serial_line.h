@@ -32,15 +32,18 @@ struct LineState {
 
 // The line of port n when no other is named.
 std::string DefaultLineName(int port);
-// Whether the line could be opened at all (the driver's "no UART" probe).
+// Whether the line could be opened at all (the driver's "no UART" probe):
+// there, and open for reading and writing.
 bool LineAvailable(std::string_view spec);
+// Why it could not, as a system error text ("" when it could).
+std::string LineProblem(std::string_view spec);
 // Opens the line, saves its settings and makes it non-blocking.
 bool OpenLine(std::string_view spec, LineState& line);
 // The raw settings for a terminal found with these settings.
 termios RawSettings(const termios& found, int16_t rateCode, int16_t parity, int16_t stopBits, int16_t dataBits);
 // Raw mode at the rate and framing given (terminals only; others ignore it).
 bool SetLineRaw(const LineState& line, int16_t rateCode, int16_t parity, int16_t stopBits, int16_t dataBits);
-// Gives the settings back. Async-signal-safe; never hangs up a modem line.
+// Gives every setting back as found. Async-signal-safe.
 void RestoreLine(LineState& line);
 // RestoreLine, then closes what was opened here.
 void CloseLine(LineState& line);

@@ -30,9 +30,9 @@ void InitialiseOnce() {
     LoadDefaults();
 }
 
-std::string LineNameFor(int16_t port) { return namedLine.empty() ? DefaultLineName(port) : namedLine; }
-
 }  // namespace
+
+std::string LineNameFor(int16_t port) { return namedLine.empty() ? DefaultLineName(port) : namedLine; }
 
 int16_t LookUpPort(int16_t port, PortBlock*& block) {
     InitialiseOnce();

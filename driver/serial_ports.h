@@ -71,6 +71,8 @@ extern PortBlock PortBlocks[SlotCount];
 // Finds the port's block, claiming a free slot for a port that has none:
 // ComOk, ComBadPort, ComNoLine or ComNoSlot.
 int16_t LookUpPort(int16_t port, PortBlock*& block);
+// The line the next open of the port would use, named or its default.
+std::string LineNameFor(int16_t port);
 // The line the next open of a port uses ("" = its default), then forgotten.
 std::string TakeNamedLine();
 // Gives every open line's settings back; async-signal-safe.

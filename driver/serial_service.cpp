@@ -68,7 +68,9 @@ void HangUp(PortBlock& block) {
     Signal(roomFd);
 }
 
-bool IsHangUpError(int error) { return error == EIO || error == EPIPE || error == ECONNRESET || error == ENXIO; }
+// Every failure but "not now" ends the line's use: a line that cannot be read
+// or written (EBADF, EINVAL) is as gone as one hung up.
+bool IsHangUpError(int error) { return error != EAGAIN && error != EWOULDBLOCK && error != EINTR; }
 
 // Moves what the line brought into the ring; true when bytes came.
 bool Receive(PortBlock& block, bool lineHungUp) {
@@ -228,10 +230,10 @@ bool ServiceEvents(const pollfd* fds, const Watch* watches, int count) {
         PortBlock& block = *watches[i].block;
         if (watches[i].generation != block.generation || !Serviceable(block)) continue;
         const short events = fds[i].revents;
-        const bool lineHungUp = (events & (POLLHUP | POLLERR)) != 0;
+        const bool lineHungUp = (events & (POLLHUP | POLLERR | POLLNVAL)) != 0;
         // Bytes on a line the foreground watches are the foreground's to take.
         const bool input = (events & POLLIN) && !block.foregroundWatching.load();
-        if (watches[i].forRead && (input || (events & (POLLHUP | POLLERR | POLLRDHUP))))
+        if (watches[i].forRead && (input || (events & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP))))
             arrived |= Receive(block, lineHungUp);
         if (!watches[i].forRead && lineHungUp) HangUp(block);
         if (Serviceable(block) && (events & POLLOUT)) Send(block, now);

@@ -106,6 +106,11 @@ StartupOptions ParseCommandLine(const std::string& commandLine) {
         if (tail.TakeFlag(kind)) options.dropKindOption = kind;
 
     options.network = tail.TakeFlag("NETWORK");
+    // NOTELNET holds TELNET within it, so it is cut out first.
+    options.noTelnet = tail.TakeFlag("NOTELNET");
+    options.telnet = tail.TakeFlag("TELNET");
+    options.utf8 = tail.TakeFlag("UTF8");
+    options.cp437 = tail.TakeFlag("CP437");
     return options;
 }
 

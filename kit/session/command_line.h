@@ -14,6 +14,10 @@ struct StartupOptions {
     int32_t lockedBaud = 0;
     std::string dropKindOption;  // the last of LOCAL .. WILDCAT in handling order, or empty
     bool network = false;
+    bool telnet = false;         // TELNET: telnet on the caller's line whatever it is
+    bool noTelnet = false;       // NOTELNET: none, even on a socket
+    bool utf8 = false;           // UTF8: the caller's terminal takes UTF-8
+    bool cp437 = false;          // CP437: it takes code page 437, undetected
 };
 
 // The program's arguments joined by single blanks.
@@ -21,7 +25,8 @@ std::string JoinArguments(int argc, char** argv);
 
 // Reads the options in the order the door handles them: "LINE=" first, then
 // the first word, then IRQ=, ADDR=&H, PS2, LOCKED:, the drop-file kinds and
-// NETWORK, each cut out of the rest before the next is looked for.
+// NETWORK, each cut out of the rest before the next is looked for; then the
+// caller's line options NOTELNET, TELNET, UTF8 and CP437.
 StartupOptions ParseCommandLine(const std::string& commandLine);
 
 // The drop-file layout that the ending of the drop file's name chooses.

@@ -67,6 +67,25 @@ TEST(ParseCommandLine, FlagsAreFoundAnywhereAfterTheFirstWord) {
     EXPECT_FALSE(none.network);
 }
 
+TEST(ParseCommandLine, CallerLineOptions) {
+    struct Case {
+        const char* line;
+        bool telnet, noTelnet, utf8, cp437;
+    };
+    const Case cases[] = {
+        {"c.cfg telnet utf8", true, false, true, false},
+        {"c.cfg NOTELNET cp437", false, true, false, true},
+        {"c.cfg LOCAL", false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        const StartupOptions options = ParseCommandLine(c.line);
+        EXPECT_EQ(options.telnet, c.telnet) << c.line;
+        EXPECT_EQ(options.noTelnet, c.noTelnet) << c.line;
+        EXPECT_EQ(options.utf8, c.utf8) << c.line;
+        EXPECT_EQ(options.cp437, c.cp437) << c.line;
+    }
+}
+
 TEST(ParseCommandLine, LineOptionIsCutFirstAndKeepsItsCase) {
     const struct {
         const char* commandLine;

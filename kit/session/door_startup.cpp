@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "driver/caller_stream.h"
 #include "driver/console.h"
 #include "driver/local_terminal.h"
 #include "driver/program_end.h"
@@ -48,6 +49,15 @@ bool LineIsStandardOutput(const std::string& lineSpec) {
         return fstat(static_cast<int>(fd), &line) == 0 && SameFile(out, line);
     }
     return stat(lineSpec.c_str(), &line) == 0 && SameFile(out, line);
+}
+
+// Telnet and the character set on the caller's line; where both of a pair
+// are given, the one that changes least (no telnet, code page 437) holds.
+void ChooseCallerSide(const StartupOptions& options) {
+    if (options.noTelnet) ChooseTelnet(TelnetChoice::Off);
+    else if (options.telnet) ChooseTelnet(TelnetChoice::On);
+    if (options.cp437) ChooseCallerCharset(CharsetChoice::Cp437);
+    else if (options.utf8) ChooseCallerCharset(CharsetChoice::Utf8);
 }
 
 void UseCallerLine(const std::string& lineSpec) {
@@ -150,6 +160,7 @@ void SetSessionDefaults() {
 void DoorStartup(int argc, char** argv) {
     const StartupOptions options = ParseCommandLine(JoinArguments(argc, argv));
     UseCallerLine(options.lineSpec);
+    ChooseCallerSide(options);
 
     // There is no monochrome adapter to ask; the screen save names colour video.
     Session.VideoSegment = static_cast<int16_t>(0xB800);

@@ -66,6 +66,10 @@ struct SessionState {
     FixedText<10> CallinfoLine21;
     int16_t CallinfoLine24 = 0;
     float GraphicsMode = 0;
+    // What the caller's telnet client reported (0 and "" when it did not).
+    int16_t CallerColumns = 0;
+    int16_t CallerRows = 0;
+    std::string TerminalType;
     float BellFlag = 0;
     float CallerAlarm = 0;
     float DisplayOn = 0;

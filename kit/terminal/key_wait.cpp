@@ -1,5 +1,6 @@
 #include "kit/terminal/key_wait.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "driver/clock.h"
@@ -82,6 +83,10 @@ WaitTurn WaitLoopTurn(InputCall& call, TypedKey& key) {
 void WaitForNextSecond() {
     const ClockReading now = ReadClock();
     const double seconds = now.secondsSinceMidnight + 86400.0 * now.dayNumber;
-    // A hair past the second, so the clock is sure to have reached it.
-    WaitForActivity(std::floor(seconds) + 1 - seconds + 0.002);
+    // A hair past the second, so the clock is sure to have reached it; or
+    // sooner, when the caller's ESC is to be decided on.
+    double wait = std::floor(seconds) + 1 - seconds + 0.002;
+    const double escapeDecided = RemoteKeysDecidedIn();
+    if (escapeDecided >= 0) wait = std::min(wait, escapeDecided + 0.002);
+    WaitForActivity(wait);
 }

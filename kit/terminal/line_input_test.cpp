@@ -42,8 +42,9 @@ TEST_F(LineInput, EditsTheLineAndEchoesToTheCaller) {
         {"filtered controls, CR and BS still work", "a\x1b\x01\xe9" "b\bc\r", 0, "", 1, 0, "ac", "ab\b \bc"},
         {"unfiltered controls are typed", "a\x1b\x01\xe9" "b\r", 0, "", 0, 0, "a\x1b\x01\xe9" "b", "a\x1b\x01\xe9" "b"},
         {"upper case", "MiXed 1\r", 0, "", 0, 1, "MIXED 1", "MiXed 1"},
-        {"the caller's function-key bytes are ordinary keys", std::string("\0?\x1b[21~\x1bOP\r", 11), 0, "", 0, 0,
-         "?\x1b[21~\x1bOP", "?\x1b[21~\x1bOP"},
+        {"the caller's function and cursor keys are neither typed nor echoed",
+         std::string("\0?\x1b[21~\x1bOP\x1b[D\r", 14), 0, "", 0, 0, "?", "?"},
+        {"DEL rubs out, LF after CR is no second Enter", "ab\x7f\r\n", 0, "", 0, 0, "a", "ab\b \b"},
     };
     for (const auto& c : cases) {
         Session.AllowedKeys = c.allowed.empty() ? Session.DefaultKeys : c.allowed;

@@ -302,7 +302,7 @@ void ClearScreen() {
     SetColor(sequence, static_cast<int>(Session.CurrentFg), static_cast<int>(Session.CurrentBg));
     WindowClear(MainWindow);
     if (Remote()) {
-        if (Session.ClearMode == 1) SendRemote(sequence + "\x1b[2J");
+        if (Session.ClearMode == 1) SendRemote(sequence + "\x1b[2J\x1b[H");
         else if (Session.ClearMode == 0) SendRemote("\f");
     }
     ShowStatusLine();

@@ -178,7 +178,7 @@ TEST_F(Output, PagingFollowsPageMode) {
 
 TEST_F(Output, ClearScreenClearsBothScreensByClearMode) {
     const std::pair<float, std::string> cases[] = {
-        {0, "\f"}, {1, Esc + "[1;33;41m" + Esc + "[2J"}, {2, ""}};
+        {0, "\f"}, {1, Esc + "[1;33;41m" + Esc + "[2J" + Esc + "[H"}, {2, ""}};
     for (const auto& [mode, sent] : cases) {
         StartLocalSession();
         Caller caller;

@@ -1,0 +1,81 @@
+#include "driver/caller_stream.h"
+
+#include <cstring>
+
+#include "driver/caller_keys.h"
+#include "driver/cp437.h"
+#include "driver/telnet.h"
+
+namespace {
+
+TelnetChoice telnetChoice = TelnetChoice::BySocket;
+CharsetChoice charsetChoice = CharsetChoice::Detect;
+
+bool telnetOn = false;
+bool utf8 = false;
+bool charsetUndecided = false;
+TelnetLine telnet;
+CallerKeys keys;
+std::string data;
+
+}  // namespace
+
+void ChooseTelnet(TelnetChoice choice) { telnetChoice = choice; }
+void ChooseCallerCharset(CharsetChoice choice) { charsetChoice = choice; }
+
+std::string StartCallerStream(bool lineIsSocket) {
+    telnetOn = telnetChoice == TelnetChoice::On || (telnetChoice == TelnetChoice::BySocket && lineIsSocket);
+    telnet = TelnetLine{};
+    keys = CallerKeys{};
+    DecideCallerCharset(charsetChoice == CharsetChoice::Utf8);
+    charsetUndecided = telnetOn && charsetChoice == CharsetChoice::Detect;
+    return telnetOn ? telnet.OpeningRequests() : std::string();
+}
+
+bool CallerTelnet() { return telnetOn; }
+bool CallerUtf8() { return utf8; }
+bool CallerCharsetUndecided() { return charsetUndecided; }
+
+void DecideCallerCharset(bool isUtf8) {
+    utf8 = isUtf8;
+    charsetUndecided = false;
+    keys.SetUtf8(isUtf8);
+}
+
+std::string_view CallerBytes(std::string_view text, std::string& buffer) {
+    if (utf8) {
+        // UTF-8 holds no 0xFF, so telnet needs nothing more of it. Control
+        // codes stay what they are.
+        buffer.clear();
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x80) buffer += c;
+            else AppendCp437AsUtf8(buffer, byte);
+        }
+        return buffer;
+    }
+    if (!telnetOn || std::memchr(text.data(), 0xFF, text.size()) == nullptr) return text;
+    buffer.clear();
+    AppendTelnetData(text, buffer);
+    return buffer;
+}
+
+void CallerReceived(std::string_view bytes, std::string& answers, double now) {
+    if (!telnetOn) {
+        keys.Feed(bytes, now);
+        return;
+    }
+    data.clear();
+    telnet.Receive(bytes, data, answers);
+    keys.Feed(data, now);
+}
+
+size_t CallerKeyCount(double now) { return keys.Count(now); }
+char TakeCallerKey() { return keys.Take(); }
+double CallerKeysDecidedIn(double now) { return keys.SecondsUntilDecision(now); }
+bool TakeCallerCursorReport(int& row, int& column) { return keys.TakeCursorReport(row, column); }
+
+int CallerColumns() { return telnet.Columns(); }
+int CallerRows() { return telnet.Rows(); }
+const std::string& CallerTerminalType() { return telnet.TerminalType(); }
+bool CallerTerminalTypeSettled() { return telnet.TerminalTypeSettled(); }
