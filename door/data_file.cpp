@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "door/door_operations.h"
 #include "door/door_state.h"
 #include "door/listing_file.h"
 #include "kit/session/close_door.h"
@@ -14,8 +13,6 @@ ListingFile dataFile;
 
 // The library leaves the file whole on every failure, so the call can end here.
 [[noreturn]] void EndCall(const ListingOutcome& outcome) {
-    // Rows listed before the failure are shown before it.
-    PrintListedRows();
     NewLines(1);
     PrintText("Sorry, the BBS list cannot be used just now:", 0, 1, 12);
     PrintText(outcome.error, 0, 1, 14);

@@ -17,8 +17,4 @@ void PressEnterPause();
 void ShowListHeading();    // the heading and the rule
 void ShowListRule();
 void ShowListRow();        // the record buffer as one list row
-// The record buffer as one list row, printed together with the rows listed
-// after it once enough have gathered, or by PrintListedRows.
-void ListRow();
-void PrintListedRows();    // the rows listed and not yet printed
 void ShowEntry();          // cleared screen, heading, rule and the row

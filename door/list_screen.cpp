@@ -1,4 +1,3 @@
-#include <cstring>
 #include <string>
 
 #include "door/door_operations.h"
@@ -11,24 +10,11 @@ constexpr char Line = '\xC4';
 
 std::string Dashes(std::size_t count) { return std::string(count, Line); }
 
-// The field copied to `to` in its colour, a blank behind it when one follows;
-// `to` moves past the copy.
-template <ListingField Field, int Colour, bool BlankBehind = true>
-ColouredText CopyField(char*& to) {
-    char* const text = to;
-    std::memcpy(text, RecordBuffer.bytes + Field.offset, Field.width);
-    to += Field.width;
-    if (BlankBehind) *to++ = ' ';
-    return {std::string_view(text, static_cast<size_t>(to - text)), Colour};
+void PrintField(ListingField field, int colour, int lineEnds, bool blankBehind) {
+    std::string text(RecordBuffer.Get(field));
+    if (blankBehind) text += ' ';
+    PrintText(text, 0, lineEnds, colour);
 }
-
-// Rows listed and not yet printed, each the record's fields copied, in their
-// colours. A page's worth goes out at a time.
-constexpr size_t FieldsPerRow = 5;
-constexpr size_t MostListedRows = 24;
-char listedCopies[MostListedRows][ListingRecord::Size + FieldsPerRow - 1];
-ColouredText listedTexts[MostListedRows * FieldsPerRow];
-size_t listedRows = 0;
 
 }  // namespace
 
@@ -42,27 +28,11 @@ void ShowListHeading() {
 }
 
 void ShowListRow() {
-    ListRow();
-    PrintListedRows();
-}
-
-void ListRow() {
-    // Each field but the last with a blank behind it; the widths are known
-    // when compiling, so each copy is made in place.
-    char* to = listedCopies[listedRows];
-    ColouredText* row = listedTexts + listedRows * FieldsPerRow;
-    row[0] = CopyField<ListingRecord::BbsName, 10>(to);
-    row[1] = CopyField<ListingRecord::PhoneNumber, 15>(to);
-    row[2] = CopyField<ListingRecord::MaxBaud, 14>(to);
-    row[3] = CopyField<ListingRecord::Software, 12>(to);
-    row[4] = CopyField<ListingRecord::Comments, 11, false>(to);
-    if (++listedRows == MostListedRows) PrintListedRows();
-}
-
-void PrintListedRows() {
-    const size_t rows = listedRows;
-    listedRows = 0;
-    if (rows > 0) PrintRows(std::span(listedTexts, rows * FieldsPerRow), FieldsPerRow);
+    PrintField(ListingRecord::BbsName, 10, 0, true);
+    PrintField(ListingRecord::PhoneNumber, 15, 0, true);
+    PrintField(ListingRecord::MaxBaud, 14, 0, true);
+    PrintField(ListingRecord::Software, 12, 0, true);
+    PrintField(ListingRecord::Comments, 11, 1, false);
 }
 
 void ShowEntry() {

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include "door/listing_io.h"
@@ -99,23 +98,10 @@ ListingOutcome ListingFile::Count(int32_t& count) {
     return CountRecords(fd_, path_, count);
 }
 
-namespace {
-
-// Without a clock, a block is used to its end.
-int64_t MonotonicNanos() {
-    timespec now{};
-    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) != 0) return 0;
-    return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-}  // namespace
-
 ListingOutcome ListingFile::Read(int32_t n, ListingRecord& record) {
     if (n < 1) return {ListingStatus::NoRecord, {}};
-    const int64_t now = MonotonicNanos();
-    const bool nextInBlock = n == lastRead_ + 1 && n >= aheadFirst_ &&
-                             n - aheadFirst_ < static_cast<int32_t>(ahead_.size()) &&
-                             now - aheadReadAt_ < ReadAheadLifeNanos;
+    const bool nextInBlock =
+        n == lastRead_ + 1 && n >= aheadFirst_ && n - aheadFirst_ < static_cast<int32_t>(ahead_.size());
     if (!nextInBlock) {
         const ListingOutcome outcome = ReadRange(n, ReadAheadRecords, ahead_);
         if (!outcome.Ok() || ahead_.empty()) {
@@ -123,7 +109,6 @@ ListingOutcome ListingFile::Read(int32_t n, ListingRecord& record) {
             return outcome.Ok() ? ListingOutcome{ListingStatus::NoRecord, {}} : outcome;
         }
         aheadFirst_ = n;
-        aheadReadAt_ = now;
     }
     record = ahead_[static_cast<size_t>(n - aheadFirst_)];
     lastRead_ = n;

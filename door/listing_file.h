@@ -19,11 +19,9 @@
 //
 // Read serves a walk through the records (n, n + 1, ...) from a block read
 // ahead in one go, after one replacement check: another process's change or
-// replacement shows at the next block at the latest, and a block is read
-// again once it is a quarter of a second old, so that a walk that waits for
-// the caller (a page of the listing) sees changes on its next page. Every
-// write through the handle drops the block. Rewrite compares under the lock,
-// never with the block.
+// replacement shows at the next block at the latest. Every write through the
+// handle drops the block. Rewrite compares under the lock, never with the
+// block.
 //
 // No operation throws; each returns a ListingOutcome whose error text says
 // what failed and on which file.
@@ -112,7 +110,6 @@ private:
     void DropReadAhead();
 
     static constexpr int32_t ReadAheadRecords = 512;
-    static constexpr int64_t ReadAheadLifeNanos = 250'000'000;
 
     std::string path_;
     ListingAccess access_ = ListingAccess::ReadWrite;
@@ -123,5 +120,4 @@ private:
     std::vector<ListingRecord> ahead_;
     int32_t aheadFirst_ = 0;
     int32_t lastRead_ = 0;
-    int64_t aheadReadAt_ = 0;  // monotonic nanoseconds
 };

@@ -5,12 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "door/listing_test_support.h"
@@ -391,17 +389,6 @@ TEST(ListingFileTest, AWalkMovesToTheReplacingFileAtItsNextBlock) {
     EXPECT_LE(n, 513) << "the replacement went unnoticed past one block";
     for (; n < Rows; ++n) ASSERT_EQ(NameAt(walking, n), "Row " + std::to_string(n + 1));
     EXPECT_EQ(NameAt(walking, Rows), "(none)");
-}
-
-TEST(ListingFileTest, AWalkThatWaitedReadsTheReplacingFileAtOnce) {
-    ScratchDir dir;
-    const std::string path = dir.File(ListingFileName);
-    ListingFile walking;
-    ASSERT_NO_FATAL_FAILURE(StartWalk(walking, path, 20));
-    RemoveRow2ElsewhereFrom(path);
-    // The caller reads a page: the block read at record 1 is too old by now.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(NameAt(walking, 2), "Row 3");
 }
 
 TEST(ListingFileTest, RewriteRefusesAChangeMadeByAnotherNodeDuringAWalk) {

@@ -15,9 +15,8 @@ constexpr int AbbreviationLines = 8;
 void ListEverything(int count) {
     for (int n = 1; n <= count; ++n) {
         if (!ReadEntry(n)) return;
-        ListRow();
+        ShowListRow();
         if (++ListedLines >= PageRows) {
-            PrintListedRows();
             NewLines(1);
             PressEnterPause();
             ListedLines = 0;
@@ -28,7 +27,7 @@ void ListEverything(int count) {
 void ListMatches(int count, const std::string& search) {
     for (int n = 1; n <= count; ++n) {
         if (!ReadEntry(n)) return;
-        if (RecordBuffer.NameStartsWith(search)) ListRow();
+        if (RecordBuffer.NameStartsWith(search)) ShowListRow();
     }
 }
 
@@ -44,7 +43,6 @@ void ViewListings() {
     ShowListHeading();
     if (search.empty()) ListEverything(count);
     else ListMatches(count, search);
-    PrintListedRows();
     ShowListRule();
     NewLines(1);
     ListedLines += AbbreviationLines;

@@ -14,5 +14,3 @@ struct ClockReading {
 
 ClockReading ReadClock();
 
-// Seconds since local midnight, with fractions.
-inline double TimeOfDaySeconds() { return ReadClock().secondsSinceMidnight; }

@@ -38,17 +38,7 @@ bool endRequestReported = false;
 
 bool LocalSession() { return Session.BaudRate == 1; }
 
-// Every driver call names the port; the conversion is kept for the value
-// last seen.
-int16_t Port() {
-    static float known = 0;
-    static int16_t port = 0;
-    if (Session.CommPort != known) {
-        known = Session.CommPort;
-        port = static_cast<int16_t>(std::lround(known));
-    }
-    return port;
-}
+int16_t Port() { return static_cast<int16_t>(std::lround(Session.CommPort)); }
 
 // Leading blanks skipped, "&H" for hexadecimal, stops at the first character
 // that does not belong; no number gives 0.

@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <span>
 #include <string_view>
 
 // The sysop's local screen: 80 x 25 cells of video memory (a character byte and
@@ -10,28 +9,11 @@
 int16_t WindowDefine(int window, int page, int topRow, int leftColumn, int bottomRow, int rightColumn);
 int16_t WindowAnsiMode(int window);
 int16_t WindowWrite(int window, std::string_view text);
-// A text and the attribute it is written in; -1 keeps the window's.
-struct AttributedText {
-    std::string_view text;
-    int attribute;
-};
-// WindowSetAttribute and WindowWrite for each text in turn, in one call: a
-// row of several colours is one operation.
-int16_t WindowWriteRuns(int window, std::span<const AttributedText> runs);
 int16_t WindowLocate(int window, int row, int column);
 int16_t WindowGetCursor(int window, int& row, int& column);
 int16_t WindowClear(int window);
 int16_t WindowSetAttribute(int window, int attribute);
-// The PC attribute of a colour pair; inline, since the output picks one for
-// every text it shows.
-inline int ColorAttribute(int foreground, int background) {
-    // Foregrounds 16-31 blink: on the PC screen that is the attribute's top bit.
-    if (foreground > 15) {
-        foreground -= 16;
-        background += 8;
-    }
-    return background * 16 + foreground;
-}
+int ColorAttribute(int foreground, int background);
 
 // Counts the operations that changed a window (its definition, modes, cursor,
 // colour or cells); unchanged means the window is as it was left. 0 for a

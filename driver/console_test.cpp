@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -230,121 +228,6 @@ TEST(Console, LongScrollingKeepsTheRowsBelow) {
     for (int column = 1; column <= 80; ++column) EXPECT_EQ(CellCharacter(23, column), ' ');
     const std::vector<uint8_t> statusAfter(VideoMemory() + 23 * 160, VideoMemory() + 25 * 160);
     EXPECT_EQ(statusAfter, statusBefore);
-}
-
-// Runs the steps from the same screen twice, once looking at the cells after
-// every step, and expects the same screen, cursors and colours both times.
-void ExpectHeldDrawnAsLooked(const std::vector<std::function<void()>>& steps) {
-    const auto run = [&](bool lookAfterEach) {
-        StartScreen();
-        WindowLocate(1, 23, 1);
-        for (const auto& step : steps) {
-            step();
-            if (lookAfterEach) VideoMemory();
-        }
-        // A last character in each window shows the colour it writes in.
-        WindowWrite(1, "Z");
-        WindowWrite(2, "Z");
-        int row1 = 0, column1 = 0, row2 = 0, column2 = 0;
-        WindowGetCursor(1, row1, column1);
-        WindowGetCursor(2, row2, column2);
-        const std::vector<uint8_t> cells(VideoMemory(), VideoMemory() + VideoMemorySize);
-        return std::make_pair(cells, std::vector<int>{row1, column1, row2, column2});
-    };
-    const auto looked = run(true);
-    const auto held = run(false);
-    EXPECT_TRUE(held.first == looked.first);
-    EXPECT_EQ(held.second, looked.second);
-}
-
-// Rows written on a window's bottom row wait to be drawn until the cells are
-// looked at. A random stream of rows, line ends, colours, moves, writes to the
-// other window, control characters, long rows, clears and new rectangles
-// must leave the screen, the cursors and the colours as when the cells are
-// looked at after every operation.
-TEST(Console, HeldRowsDrawAsWhenLookedAtAfterEachWrite) {
-    struct Texts {
-        std::vector<std::string> texts;
-        std::vector<int> attributes;
-    };
-    std::mt19937 random(20261222);
-    const auto below = [&](int limit) { return static_cast<int>(random() % static_cast<unsigned>(limit)); };
-    const auto plainText = [&](int most) {
-        std::string text(static_cast<size_t>(below(most + 1)), ' ');
-        for (char& c : text) c = static_cast<char>(below(4) == 0 ? 0x80 + below(128) : 'A' + below(58));
-        return text;
-    };
-    for (int round = 0; round < 12; ++round) {
-        std::vector<std::function<void()>> steps;
-        for (int step = 0; step < 300; ++step) {
-            const int kind = below(100);
-            if (kind < 60) {
-                // Now and then a stream of rows longer than the window.
-                const bool stream = below(6) == 0;
-                const int rows = stream ? 20 + below(40) : 1 + below(3);
-                for (int each = 0; each < rows; ++each) {
-                    Texts row;
-                    const int count = 1 + below(6);
-                    for (int run = 0; run < count; ++run) {
-                        row.texts.push_back(plainText(count == 1 && below(5) == 0 ? 79 : stream ? 13 : 18));
-                        row.attributes.push_back(below(3) == 0 ? -1 : below(256));
-                    }
-                    const int ending = below(10);
-                    if (ending < 2) row.texts.back() += "\r\n";
-                    if (ending >= 2 && ending < 7) {
-                        row.texts.push_back("\r\n");
-                        row.attributes.push_back(below(2) == 0 ? -1 : below(256));
-                    }
-                    // A call that cannot be held after all, past a row it ended.
-                    if (!stream && below(4) == 0) {
-                        row.texts.push_back("a\tb");
-                        row.attributes.push_back(-1);
-                    }
-                    steps.push_back([row] {
-                        std::vector<AttributedText> runs;
-                        for (size_t at = 0; at < row.texts.size(); ++at)
-                            runs.push_back({row.texts[at], row.attributes[at]});
-                        EXPECT_EQ(WindowWriteRuns(1, runs), 0);
-                    });
-                }
-            } else if (kind < 68) {
-                steps.push_back([] { WindowWrite(1, "\r\n"); });
-            } else if (kind < 73) {
-                steps.push_back([attribute = below(256)] { WindowSetAttribute(1, attribute); });
-            } else if (kind < 78) {
-                steps.push_back([row = below(4) == 0 ? 1 + below(23) : 23, column = 1 + below(80)] {
-                    WindowLocate(1, row, column);
-                });
-            } else if (kind < 84) {
-                steps.push_back([text = plainText(30)] {
-                    WindowLocate(2, 24, 1);
-                    WindowWrite(2, text);
-                });
-            } else if (kind < 90) {
-                const char* const controls[] = {"a\tb", "\x1b[1;3", "4mx", "c\bd", "\n", "\r", "\x1b[23;1H"};
-                steps.push_back([text = std::string(controls[below(7)])] { WindowWrite(1, text); });
-            } else if (kind < 95) {
-                steps.push_back([text = plainText(79) + plainText(79) + "\r\n"] { WindowWrite(1, text); });
-            } else if (kind < 97) {
-                steps.push_back([] { WindowClear(1); });
-            } else {
-                steps.push_back([top = 1 + below(5), left = 1 + below(10), bottom = 15 + below(9), right = 60 + below(21)] {
-                    WindowDefine(1, 0, top, left, bottom, right);
-                    WindowLocate(1, bottom, left);
-                });
-            }
-        }
-        SCOPED_TRACE("round " + std::to_string(round));
-        ExpectHeldDrawnAsLooked(steps);
-    }
-}
-
-TEST(Console, HeldRowsGoOnWhereTheCursorIs) {
-    const auto runs = [](std::vector<AttributedText> texts) { return [texts] { WindowWriteRuns(1, texts); }; };
-    // A row left open, and the cursor moved along its row before it goes on.
-    ExpectHeldDrawnAsLooked({runs({{"abc", 0x1E}}), [] { WindowLocate(1, 23, 10); }, runs({{"xyz", -1}})});
-    // A call that ends the open row and then cannot be held.
-    ExpectHeldDrawnAsLooked({runs({{"abc", 0x1E}}), runs({{"def", 0x4F}, {"\r\n", -1}, {"g\th", 0x2A}})});
 }
 
 TEST(Console, ColorAttribute) {

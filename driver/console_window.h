@@ -1,10 +1,5 @@
 #pragma once
-#include <cstddef>
 #include <cstdint>
-#include <span>
-#include <string_view>
-
-#include "driver/console.h"
 
 // One text window of the console and the drawing primitives shared by the
 // control characters, the ANSI interpreter and the window operations.
@@ -37,9 +32,6 @@ ConsoleWindow* FindConsoleWindow(int number);
 // Stores one character with the window's attribute at the cursor and moves on,
 // wrapping (and word wrapping) past the right column.
 void StoreCharacter(ConsoleWindow& window, uint8_t character);
-// Writes text at the cursor: plain characters, the control characters and,
-// in ANSI mode, escape sequences.
-void WriteText(ConsoleWindow& window, std::string_view text);
 // Down one row; on the bottom row the rectangle scrolls up instead.
 void LineFeed(ConsoleWindow& window);
 // Blanks the rectangle and puts the cursor at its top left corner.
@@ -50,16 +42,6 @@ void BlankCells(ConsoleWindow& window, int row, int fromColumn, int toColumn);
 void LimitCursor(ConsoleWindow& window);
 // The hardware cursor follows the window's cursor.
 void PlaceHardwareCursor(const ConsoleWindow& window);
-
-// Texts written on a window's bottom row, plain characters each perhaps
-// followed by "\r\n", that stop short of its right column, are held instead
-// of drawn: of a stream of such rows only the last that fit in the window stay
-// on the screen, and only those are drawn, once anything looks at or changes
-// the cells. The cursor and the window's attribute move on at once. True
-// when the runs were held.
-bool HoldRow(ConsoleWindow& window, std::span<const AttributedText> runs);
-// Draws the rows held, as they would have been drawn one by one.
-void DrawHeldRows();
 
 // The ANSI interpreter: consumes the byte or stores it.
 void AnsiCharacter(ConsoleWindow& window, uint8_t character);

@@ -1,4 +1,4 @@
-// The console's window operations.
+// The console's window operations and the control characters of WindowWrite.
 #include <algorithm>
 
 #include "driver/console.h"
@@ -29,6 +29,36 @@ ConsoleWindow* DefinedWindow(int number, int16_t& refusal) {
     return window;
 }
 
+void Tab(ConsoleWindow& window) {
+    const int next = (window.cursorColumn / window.tabWidth + 1) * window.tabWidth;
+    if (next > window.right) {
+        window.cursorColumn = window.left;
+        LineFeed(window);
+    } else {
+        window.cursorColumn = next;
+    }
+}
+
+void WriteByte(ConsoleWindow& window, uint8_t byte) {
+    switch (byte) {
+        case '\r': window.cursorColumn = window.left; break;
+        case '\n': LineFeed(window); break;
+        case '\b':
+            if (window.cursorColumn > window.left) --window.cursorColumn;
+            break;
+        case '\a': LocalBell(); break;
+        case '\t': Tab(window); break;
+        case '\f': ClearWindow(window); break;
+        default:
+            if (window.ansiMode) {
+                AnsiCharacter(window, byte);
+            } else {
+                StoreCharacter(window, byte);
+            }
+            break;
+    }
+}
+
 // The operation's effect is on the screen now: the terminal may paint it.
 int16_t Shown(const ConsoleWindow& window) {
     PlaceHardwareCursor(window);
@@ -45,7 +75,6 @@ ConsoleWindow* FindConsoleWindow(int number) {
 
 int16_t WindowDefine(int number, int page, int topRow, int leftColumn, int bottomRow, int rightColumn) {
     LocalTerminalStartOnce();
-    DrawHeldRows();
     ConsoleWindow* window = FindConsoleWindow(number);
     if (window == nullptr) return BadWindowNumber;
     if (page < 0 || page > 3) return BadPage;
@@ -68,7 +97,6 @@ int16_t WindowAnsiMode(int number) {
     int16_t refusal = Success;
     ConsoleWindow* window = DefinedWindow(number, refusal);
     if (window == nullptr) return refusal;
-    DrawHeldRows();
     window->ansiMode = true;
     ++window->changes;
     ResetAnsiState(*window);
@@ -78,26 +106,13 @@ int16_t WindowAnsiMode(int number) {
 }
 
 int16_t WindowWrite(int number, std::string_view text) {
-    // An empty text is no run at all: it changes nothing.
-    const AttributedText run{text, -1};
-    return WindowWriteRuns(number, std::span(&run, text.empty() ? 0 : 1));
-}
-
-int16_t WindowWriteRuns(int number, std::span<const AttributedText> runs) {
     int16_t refusal = Success;
     ConsoleWindow* window = DefinedWindow(number, refusal);
     if (window == nullptr) return refusal;
-    if (runs.empty()) return Success;
+    if (text.empty()) return Success;
     ++window->changes;
-    if (HoldRow(*window, runs)) return Shown(*window);
-    DrawHeldRows();
-    bool written = false;
-    for (const AttributedText& run : runs) {
-        if (run.attribute >= 0) window->attribute = static_cast<uint8_t>(run.attribute & 0xFF);
-        WriteText(*window, run.text);
-        written |= !run.text.empty();
-    }
-    return written ? Shown(*window) : Success;
+    for (const char byte : text) WriteByte(*window, static_cast<uint8_t>(byte));
+    return Shown(*window);
 }
 
 int16_t WindowLocate(int number, int row, int column) {
@@ -124,7 +139,6 @@ int16_t WindowClear(int number) {
     int16_t refusal = Success;
     ConsoleWindow* window = DefinedWindow(number, refusal);
     if (window == nullptr) return refusal;
-    DrawHeldRows();
     ++window->changes;
     ClearWindow(*window);
     return Shown(*window);
@@ -137,6 +151,14 @@ int16_t WindowSetAttribute(int number, int attribute) {
     ++window->changes;
     window->attribute = static_cast<uint8_t>(attribute & 0xFF);
     return Success;
+}
+
+int ColorAttribute(int foreground, int background) {
+    if (foreground > 15) {
+        foreground -= 16;
+        background += 8;
+    }
+    return background * 16 + foreground;
 }
 
 uint32_t WindowChangeCount(int number) {

@@ -16,14 +16,8 @@
 
 double CallClockMinute() {
     const ClockReading now = ReadClock();
-    // Asked before every text: the minute is worked out again only when the
-    // clock has moved.
-    static double seconds = -1, minute = -1;
-    if (now.secondsSinceMidnight != seconds) {
-        seconds = now.secondsSinceMidnight;
-        minute = std::floor(seconds / 60);
-    }
-    return minute + 1440.0 * (static_cast<double>(now.dayNumber) - Session.CallStartDay);
+    return std::floor(now.secondsSinceMidnight / 60) +
+           1440.0 * (static_cast<double>(now.dayNumber) - Session.CallStartDay);
 }
 
 double CallClockSeconds() {
@@ -97,13 +91,8 @@ std::string LocalKey(int& taken) {
 }
 
 std::string ClockHourMinute() {
-    // Shown before every text: written digit by digit.
     const int minuteOfDay = static_cast<int>(ReadClock().secondsSinceMidnight / 60);
-    const int hour = minuteOfDay / 60 % 24, minute = minuteOfDay % 60;
-    if (minuteOfDay >= 0)
-        return {static_cast<char>('0' + hour / 10), static_cast<char>('0' + hour % 10), ':',
-                static_cast<char>('0' + minute / 10), static_cast<char>('0' + minute % 10)};
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d", hour, minute);
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d:%02d", minuteOfDay / 60 % 24, minuteOfDay % 60);
     return text;
 }

@@ -9,44 +9,23 @@
 
 namespace {
 
-// The marks a caller is warned at, each once.
-struct Mark {
-    float minutes;
-    const char* text;
-};
-constexpr Mark Marks[] = {{5, "You have 5 minutes remaining."},
-                          {3, "You have 3 minutes remaining."},
-                          {1, "You have 1 minute remaining."}};
-constexpr float TimeUpMark = 99;
-
-bool Reached(const Mark& mark, float minutesLeft) {
-    return minutesLeft == mark.minutes && Session.LastWarning != mark.minutes;
-}
-
-bool TimeUp(float minutesLeft) { return minutesLeft <= 0 && Session.LastWarning != TimeUpMark; }
-
-void Warn(const Mark& mark) {
+void Warn(float mark, const char* text) {
     Session.TimeCheck = "N";
     NewLines(1);
-    PrintText(mark.text, 1, 1, 12);
-    Session.LastWarning = mark.minutes;
+    PrintText(text, 1, 1, 12);
+    Session.LastWarning = mark;
 }
 
 }  // namespace
 
-bool TimeWarningDue(float minutesLeft) {
-    for (const Mark& mark : Marks)
-        if (Reached(mark, minutesLeft)) return true;
-    return TimeUp(minutesLeft);
-}
-
 void TimeWarnings(float minutesLeft) {
-    for (const Mark& mark : Marks)
-        if (Reached(mark, minutesLeft)) Warn(mark);
-    if (TimeUp(minutesLeft)) {
+    if (Session.LastWarning != 5 && minutesLeft == 5) Warn(5, "You have 5 minutes remaining.");
+    if (Session.LastWarning != 3 && minutesLeft == 3) Warn(3, "You have 3 minutes remaining.");
+    if (Session.LastWarning != 1 && minutesLeft == 1) Warn(1, "You have 1 minute remaining.");
+    if (Session.LastWarning != 99 && minutesLeft <= 0) {
         NewLines(2);
         Session.TimeCheck = "N";
-        Session.LastWarning = TimeUpMark;
+        Session.LastWarning = 99;
         PrintText("Sorry, but your time is up!", 1, 1, 12);
         CloseDoor();
     }

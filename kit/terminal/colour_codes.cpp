@@ -1,9 +1,6 @@
 #include "kit/terminal/colour_codes.h"
 
-#include <array>
-
 #include "driver/comm_port.h"
-#include "driver/console.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/macros.h"
 #include "kit/terminal/output.h"
@@ -48,54 +45,6 @@ int Bg() { return static_cast<int>(Session.CurrentBg); }
 // graphics it gets nothing.
 void SendAttribute(const std::string& sequence) {
     if (Session.GraphicsMode != 0) SendRemote(sequence);
-}
-
-// The ANSI colours of the PC's eight.
-constexpr int AnsiNumbers[8] = {30, 34, 32, 36, 31, 35, 33, 37};
-
-// Bright foregrounds (above 7) are sent as the dark colour with bold.
-std::string AnsiColorSequence(int foreground, int background) {
-    int bright = 0;
-    if (foreground > 7) {
-        foreground -= 8;
-        bright = 1;
-    }
-    return "\x1b[" + std::to_string(bright) + ";" + std::to_string(AnsiColorNumber(foreground)) + ";" +
-           std::to_string(AnsiColorNumber(background) + 10) + "m";
-}
-
-}  // namespace
-
-// The sixteen foregrounds on the eight backgrounds, worked out when
-// compiling: a row of listings changes colour several times.
-constexpr std::array<colour_table::KnownSequence, 16 * 8> colour_table::KnownSequences = [] {
-    using colour_table::KnownSequence;
-    const auto digit = [](int value) { return static_cast<char>('0' + value); };
-    std::array<KnownSequence, 16 * 8> table{};
-    for (int fg = 0; fg < 16; ++fg) {
-        for (int bg = 0; bg < 8; ++bg) {
-            const int foreground = AnsiNumbers[fg % 8], background = AnsiNumbers[bg] + 10;
-            table[fg * 8 + bg] = {{'\x1b', '[', digit(fg / 8), ';', digit(foreground / 10), digit(foreground % 10), ';',
-                                   digit(background / 10), digit(background % 10), 'm'}};
-        }
-    }
-    return table;
-}();
-
-namespace {
-
-// The sequence BuiltChoice builds; it holds until the next one is built.
-std::string builtSequence;
-
-// A colour outside the table, or one with blink or reverse behind it.
-ColourChoice BuiltChoice(int foreground, int background, bool blink, bool reverse) {
-    builtSequence = AnsiColor(foreground, background);
-    if (blink) builtSequence += BlinkSequence;
-    if (reverse) builtSequence += ReverseSequence;
-    const int blinkAmount = blink ? 16 : 0;
-    const int attribute =
-        reverse ? ColorAttribute(0, foreground + blinkAmount) : ColorAttribute(foreground + blinkAmount, background);
-    return {builtSequence, attribute & 0xFF};
 }
 
 }  // namespace
@@ -146,31 +95,37 @@ void ApplyColourCode(const AtStretch& code) {
 
 void SetColor(std::string& sequence, int foreground, int background) {
     if (foreground == -5) return;
-    sequence = ChooseColor(foreground, background);
-}
-
-ColourChoice PickOtherColor(int foreground, int background) {
-    if (foreground == -5) return {};
-    const bool blink = Session.BlinkFlag == 1, reverse = Session.ReverseFlag == 1;
-    ColourChoice choice = BuiltChoice(foreground, background, blink, reverse);
-    if (Session.GraphicsMode == 0) choice.sequence = {};
+    sequence = AnsiColor(foreground, background);
+    int blinkAmount = 0;
+    if (Session.BlinkFlag == 1) {
+        sequence += BlinkSequence;
+        blinkAmount = 16;
+    }
+    if (Session.ReverseFlag == 1) {
+        sequence += ReverseSequence;
+        SetLocalColor(0, foreground + blinkAmount);
+    } else {
+        SetLocalColor(foreground + blinkAmount, background);
+    }
+    if (Session.GraphicsMode == 0) sequence.clear();
     Session.CurrentFg = static_cast<float>(foreground);
     Session.CurrentBg = static_cast<float>(background);
-    return choice;
-}
-
-std::string_view ChooseColor(int foreground, int background) {
-    const ColourChoice choice = PickColor(foreground, background);
-    if (choice.localAttribute >= 0) WindowSetAttribute(Session.LocalWindow, choice.localAttribute);
-    return choice.sequence;
 }
 
 std::string AnsiColor(int foreground, int background) {
-    const std::string_view known = colour_table::KnownAnsiColor(foreground, background);
-    return !known.empty() ? std::string(known) : AnsiColorSequence(foreground, background);
+    int bright = 0;
+    if (foreground > 7) {
+        foreground -= 8;
+        bright = 1;
+    }
+    return "\x1b[" + std::to_string(bright) + ";" + std::to_string(AnsiColorNumber(foreground)) + ";" +
+           std::to_string(AnsiColorNumber(background) + 10) + "m";
 }
 
-int AnsiColorNumber(int colour) { return colour >= 0 && colour <= 7 ? AnsiNumbers[colour] : colour; }
+int AnsiColorNumber(int colour) {
+    static constexpr int Table[8] = {30, 34, 32, 36, 31, 35, 33, 37};
+    return colour >= 0 && colour <= 7 ? Table[colour] : colour;
+}
 
 std::string StripCodes(std::string_view text) {
     // A macro action may change the field the text lives in: work on a copy.

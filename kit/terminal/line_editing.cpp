@@ -20,15 +20,16 @@ bool Filtered(unsigned char key) {
 void Echo(const std::string& key) {
     if (Session.EchoOff != 0) return;
     const std::string& shown = Session.EchoMask.empty() ? key : Session.EchoMask;
-    WriteLocal(shown, 0);
+    // The caller waits for the echo; the sysop's screen is painted after.
     SendRemote(shown);
+    WriteLocal(shown, 0);
 }
 
 void RubOut() {
     if (Session.InputText.empty()) return;
     Session.InputText.pop_back();
-    WriteLocal("\b \b", 0);
     SendRemote("\b \b");
+    WriteLocal("\b \b", 0);
 }
 
 bool FinishLine() {

@@ -6,16 +6,15 @@
 #include "driver/console.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/output.h"
-#include "kit/terminal/text_copy.h"
 
 void WriteLocal(std::string_view text, int lineEnd) {
     if (lineEnd != 1) {
         WindowWrite(Session.LocalWindow, text);
         return;
     }
-    TextCopy line(text);
-    line.Append("\r\n");
-    WindowWrite(Session.LocalWindow, line.View());
+    std::string line(text);
+    line += "\r\n";
+    WindowWrite(Session.LocalWindow, line);
 }
 
 void LocateLocal(int row, int column) { WindowLocate(Session.LocalWindow, row, column); }

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "driver/comm_port.h"
 #include "kit/terminal/terminal_test_support.h"
@@ -242,120 +241,6 @@ TEST_F(Output, LongOutputReachesTheCallerWhole) {
     Session.LocalTextOff = 1;
     OutputText(text);
     EXPECT_EQ(caller.NewBytes(), text);
-}
-
-// What a row of output left: the caller's bytes, the local main window's
-// rows with their colours, and the counts and checks it touched.
-struct RowOutcome {
-    std::string sent;
-    std::string screen;
-    float lineCount;
-    float lastWarning;
-    std::string timeCheck;
-    bool operator==(const RowOutcome&) const = default;
-};
-
-// A row printed one way or the other, from the same start: a remote caller
-// who answers a More prompt, the page, the clock and the local text as the
-// case sets them. A mark written locally after it shows the colour it left.
-template <typename Print>
-RowOutcome PrintRow(float lineCount, float logoffMinute, const std::string& timeCheck, int localTextOff, Print print) {
-    StartLocalSession();
-    Caller caller;
-    EXPECT_TRUE(caller.Opened());
-    caller.AnswerWhenShown("More [", "y");
-    Session.PageMode = 1;
-    Session.LineCount = lineCount;
-    Session.LogoffMinute = logoffMinute;
-    Session.TimeCheck = timeCheck;
-    Session.LocalTextOff = static_cast<float>(localTextOff);
-    print();
-    WriteLocal("#", 0);
-    RowOutcome outcome{caller.NewBytes(), "", Session.LineCount, Session.LastWarning, Session.TimeCheck};
-    for (int row = 1; row <= 23; ++row)
-        for (int column = 1; column <= ScreenColumns; ++column) {
-            outcome.screen += CellAt(row, column).character;
-            outcome.screen += static_cast<char>(CellAt(row, column).attribute);
-        }
-    return outcome;
-}
-
-TEST_F(Output, ARowOfTextsPrintsAsItsTextsOneByOne) {
-    struct Case {
-        const char* name;
-        std::vector<ColouredText> row;
-        float lineCount, logoffMinute;
-        const char* timeCheck;
-        int localTextOff;
-        const char* shown;  // what the caller must see on the way
-    };
-    const float hourLeft = 13 * 60, fiveLeft = 12 * 60 + 5;
-    const std::vector<ColouredText> plain = {{"BOARD ONE ", 10}, {"555-0101 ", 15}, {"", 14}, {"mail", -5}};
-    // A record's fields lie back to back in one buffer.
-    const std::string_view fields = "one two @X0Cthree";
-    const std::vector<ColouredText> backToBack = {
-        {fields.substr(0, 4), 10}, {fields.substr(4, 4), 15}, {fields.substr(8), 11}};
-    const Case cases[] = {
-        {"plain texts", plain, 0, hourLeft, "Y", 0, "BOARD ONE "},
-        {"a colour code", {{"one ", 10}, {"@X0Ctwo", 15}, {"three", 11}}, 0, hourLeft, "Y", 0, "[1;31;40mtwo"},
-        {"a colour code in texts back to back", backToBack, 0, hourLeft, "Y", 0, "[1;31;40mthree"},
-        {"one clock check skipped", plain, 0, fiveLeft, "N", 0, "minutes remaining."},
-        {"a time warning due", plain, 0, fiveLeft, "Y", 0, "minutes remaining."},
-        {"a full page", plain, 24, hourLeft, "Y", 0, "More ["},
-        {"the local text off", {{"BOARD ONE ", 10}, {"555-0101", 13}}, 0, hourLeft, "Y", 1, "555-0101"},
-    };
-    for (const Case& c : cases) {
-        const RowOutcome oneByOne = PrintRow(c.lineCount, c.logoffMinute, c.timeCheck, c.localTextOff, [&] {
-            for (size_t at = 0; at < c.row.size(); ++at)
-                PrintText(c.row[at].text, 0, at + 1 == c.row.size() ? 1 : 0, c.row[at].colour);
-        });
-        const RowOutcome asRow =
-            PrintRow(c.lineCount, c.logoffMinute, c.timeCheck, c.localTextOff, [&] { PrintTexts(c.row, 1); });
-        EXPECT_NE(oneByOne.sent.find(c.shown), std::string::npos) << c.name << ": " << oneByOne.sent;
-        EXPECT_EQ(asRow.sent, oneByOne.sent) << c.name;
-        EXPECT_TRUE(asRow == oneByOne) << c.name;
-    }
-}
-
-TEST_F(Output, RowsPrintAsTheirRowsOneByOne) {
-    struct Case {
-        const char* name;
-        std::vector<std::vector<ColouredText>> rows;
-        float lineCount, logoffMinute;
-        const char* timeCheck;
-        int localTextOff;
-        const char* shown;  // what the caller must see on the way
-    };
-    const float hourLeft = 13 * 60, fiveLeft = 12 * 60 + 5;
-    std::vector<std::vector<ColouredText>> plain;
-    const std::string names[] = {"ONE ", "TWO ", "THREE ", "FOUR ", "FIVE ", "SIX "};
-    for (const std::string& name : names) plain.push_back({{name, 10}, {"555-0101 ", 15}, {"mail", 11}});
-    std::vector<std::vector<ColouredText>> coded = plain;
-    coded[2][1].text = "@X0C555-0101 ";
-    std::vector<std::vector<ColouredText>> shortLast = plain;
-    shortLast.back().pop_back();
-    const Case cases[] = {
-        {"plain rows", plain, 0, hourLeft, "Y", 0, "SIX "},
-        {"a full page after four rows", plain, 20, hourLeft, "Y", 0, "More ["},
-        {"a full page at once", plain, 24, hourLeft, "Y", 0, "More ["},
-        {"a colour code in the third row", coded, 0, hourLeft, "Y", 0, "[1;31;40m555-0101"},
-        {"one clock check skipped", plain, 0, fiveLeft, "N", 0, "minutes remaining."},
-        {"a time warning due", plain, 0, fiveLeft, "Y", 0, "minutes remaining."},
-        {"the local text off", plain, 0, hourLeft, "Y", 1, "FIVE "},
-        {"a short last row", shortLast, 0, hourLeft, "Y", 0, "SIX "},
-    };
-    for (const Case& c : cases) {
-        const RowOutcome oneByOne = PrintRow(c.lineCount, c.logoffMinute, c.timeCheck, c.localTextOff, [&] {
-            for (const std::vector<ColouredText>& row : c.rows) PrintTexts(row, 1);
-        });
-        std::vector<ColouredText> all;
-        for (const std::vector<ColouredText>& row : c.rows) all.insert(all.end(), row.begin(), row.end());
-        const RowOutcome asRows = PrintRow(c.lineCount, c.logoffMinute, c.timeCheck, c.localTextOff,
-                                           [&] { PrintRows(all, c.rows[0].size()); });
-        EXPECT_NE(oneByOne.sent.find(c.shown), std::string::npos) << c.name << ": " << oneByOne.sent;
-        EXPECT_EQ(asRows.sent, oneByOne.sent) << c.name;
-        EXPECT_TRUE(asRows == oneByOne) << c.name;
-    }
 }
 
 void ShowLocalScreenAtExit() {
