@@ -14,6 +14,8 @@
 // NOTELNET off. Chosen before the line opens.
 enum class TelnetChoice { BySocket, On, Off };
 void ChooseTelnet(TelnetChoice choice);
+// On, unless the command line chose already (DOOR32.SYS's telnet socket).
+void PreferTelnet();
 
 // CP437 (the default) is decided on a telnet line from what the caller's
 // terminal tells (Detect); the options CP437 and UTF8 decide it outright.

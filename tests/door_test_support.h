@@ -93,9 +93,11 @@ protected:
         return names;
     }
 
-    PtyProgram& Start(std::vector<std::string> arguments = {"door.cfg", "LOCAL"}) {
-        door_ = std::make_unique<PtyProgram>(
-            ProgramOptions{.path = TARVELL_BINARY, .arguments = std::move(arguments), .workingDirectory = dir_.string()});
+    PtyProgram& Start(std::vector<std::string> arguments = {"door.cfg", "LOCAL"}, CallerLine* callerLine = nullptr) {
+        door_ = std::make_unique<PtyProgram>(ProgramOptions{.path = TARVELL_BINARY,
+                                                            .arguments = std::move(arguments),
+                                                            .workingDirectory = dir_.string(),
+                                                            .callerLine = callerLine});
         return *door_;
     }
 

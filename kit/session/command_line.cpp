@@ -87,8 +87,14 @@ StartupOptions ParseCommandLine(const std::string& commandLine) {
     StartupOptions options;
     Tail tail(commandLine);
 
-    if (const std::size_t at = tail.Find("LINE="); at != std::string::npos)
-        options.lineSpec = tail.TakeWord(at, true).substr(5);
+    auto takeValue = [&](std::string_view option, bool keepCase) {
+        const std::size_t at = tail.Find(option);
+        return at == std::string::npos ? std::string() : tail.TakeWord(at, keepCase).substr(option.size());
+    };
+    options.lineSpec = takeValue("LINE=", true);
+    options.dropPath = takeValue("DROP=", true);
+    options.logSetting = takeValue("LOG=", true);
+    options.nodeNumber = LeadingNumber(takeValue("NODE=", false));
 
     tail.DropLeadingBlanks();
     options.firstWord = tail.TakeFirstWord();
@@ -102,7 +108,7 @@ StartupOptions ParseCommandLine(const std::string& commandLine) {
         options.lockedBaud = LeadingNumber(tail.TakeWord(at, false).substr(7));
 
     // Handled in this order; the last one found wins.
-    for (const char* kind : {"LOCAL", "PCB121", "PCB122", "DOORSYS", "RBBS", "WILDCAT"})
+    for (const char* kind : {"LOCAL", "PCB121", "PCB122", "DOORSYS", "RBBS", "WILDCAT", "DOOR32"})
         if (tail.TakeFlag(kind)) options.dropKindOption = kind;
 
     options.network = tail.TakeFlag("NETWORK");
@@ -121,6 +127,7 @@ std::string DropKindFromPath(const std::string& dropFilePath) {
     std::string kind = "PCB14";
     if (EndsWith(name, "PCBOARD.SYS")) kind = "PCB14";
     if (EndsWith(name, "DOOR.SYS")) kind = "DOORSYS";
+    if (EndsWith(name, "DOOR32.SYS")) kind = "DOOR32";
     if (EndsWith(name, "CALLINFO.BBS")) kind = "WILDCAT";
     if (name.find("DORINFO") != std::string::npos) kind = "RBBS";
     return kind;

@@ -7,6 +7,9 @@
 // case typed, since Linux file names tell cases apart.
 struct StartupOptions {
     std::string lineSpec;        // value of "LINE=", empty when absent
+    std::string dropPath;        // value of "DROP=": the drop file or its directory, empty when absent
+    std::string logSetting;      // value of "LOG=": a path, "-" or "OFF"; empty when absent
+    int32_t nodeNumber = 0;      // value of "NODE=", 0 when absent
     std::string firstWord;       // as typed, with the blank that ended it when more followed
     std::string irqText;         // "IRQ=5", upper-cased, empty when absent
     std::string addrText;        // "ADDR=&H2E8", upper-cased, empty when absent
@@ -23,10 +26,12 @@ struct StartupOptions {
 // The program's arguments joined by single blanks.
 std::string JoinArguments(int argc, char** argv);
 
-// Reads the options in the order the door handles them: "LINE=" first, then
-// the first word, then IRQ=, ADDR=&H, PS2, LOCKED:, the drop-file kinds and
-// NETWORK, each cut out of the rest before the next is looked for; then the
-// caller's line options NOTELNET, TELNET, UTF8 and CP437.
+// Reads the options in the order the door handles them: "LINE=", "DROP=",
+// "LOG=" and "NODE=" first (their values may hold any text, option names
+// included), then the first word, then IRQ=, ADDR=&H, PS2, LOCKED:, the
+// drop-file kinds and NETWORK, each cut out of the rest before the next is
+// looked for; then the caller's line options NOTELNET, TELNET, UTF8 and
+// CP437.
 StartupOptions ParseCommandLine(const std::string& commandLine);
 
 // The drop-file layout that the ending of the drop file's name chooses.

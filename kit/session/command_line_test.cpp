@@ -86,21 +86,36 @@ TEST(ParseCommandLine, CallerLineOptions) {
     }
 }
 
-TEST(ParseCommandLine, LineOptionIsCutFirstAndKeepsItsCase) {
+TEST(ParseCommandLine, ValueOptionsAreCutFirstAndPathsKeepTheirCase) {
     const struct {
         const char* commandLine;
         const char* lineSpec;
+        const char* dropPath;
+        const char* logSetting;
+        int32_t node;
         const char* firstWord;
+        const char* dropKind;
     } cases[] = {
-        {"door.cfg LINE=/dev/ttyUSB0 LOCAL", "/dev/ttyUSB0", "door.cfg "},
-        {"line=stdio door.cfg", "stdio", "door.cfg"},
-        {"door.cfg Line=FD:3", "FD:3", "door.cfg "},
-        {"door.cfg", "", "door.cfg"},
+        {"door.cfg LINE=/dev/ttyUSB0 LOCAL", "/dev/ttyUSB0", "", "", 0, "door.cfg ", "LOCAL"},
+        {"line=stdio door.cfg", "stdio", "", "", 0, "door.cfg", ""},
+        {"door.cfg Line=FD:3", "FD:3", "", "", 0, "door.cfg ", ""},
+        {"door.cfg", "", "", "", 0, "door.cfg", ""},
+        // Option names inside a path are part of the path.
+        {"/bbs/xtrn/door.cfg DROP=/bbs/Node3/Local/DOOR32.SYS LINE=STDIO", "STDIO", "/bbs/Node3/Local/DOOR32.SYS",
+         "", 0, "/bbs/xtrn/door.cfg ", ""},
+        {"door.cfg drop=/tmp/Node2 node=2 log=- rbbs", "", "/tmp/Node2", "-", 2, "door.cfg ", "RBBS"},
+        {"LOG=/var/log/Tarvell/rbbs.log door.cfg NODE=x", "", "", "/var/log/Tarvell/rbbs.log", 0, "door.cfg ", ""},
+        {"door.cfg LOG=OFF door32", "", "", "OFF", 0, "door.cfg ", "DOOR32"},
+        {"door.cfg DOOR32 WILDCAT", "", "", "", 0, "door.cfg ", "DOOR32"},
     };
     for (const auto& c : cases) {
         const StartupOptions options = ParseCommandLine(c.commandLine);
         EXPECT_EQ(options.lineSpec, c.lineSpec) << c.commandLine;
+        EXPECT_EQ(options.dropPath, c.dropPath) << c.commandLine;
+        EXPECT_EQ(options.logSetting, c.logSetting) << c.commandLine;
+        EXPECT_EQ(options.nodeNumber, c.node) << c.commandLine;
         EXPECT_EQ(options.firstWord, c.firstWord) << c.commandLine;
+        EXPECT_EQ(options.dropKindOption, c.dropKind) << c.commandLine;
     }
 }
 
@@ -116,6 +131,8 @@ TEST(DropKindFromPath, EndingsChooseTheLayoutWithoutRegardToCase) {
         {"/bbs/dorinfo1.def", "RBBS"},
         {"/bbs/DORINFO/door.sys", "RBBS"},
         {"/bbs/exitinfo.bbs", "PCB14"},
+        {"/bbs/temp/node1/door32.sys", "DOOR32"},
+        {"/bbs/node1/DOOR32.SYS", "DOOR32"},
         {"", "PCB14"},
     };
     for (const auto& c : cases) EXPECT_EQ(DropKindFromPath(c.path), c.kind) << c.path;

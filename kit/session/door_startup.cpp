@@ -17,6 +17,8 @@
 #include "driver/system_services.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/command_line.h"
+#include "kit/session/drop_common.h"
+#include "kit/session/drop_file_search.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/fatal_exit.h"
 #include "kit/session/local_login.h"
@@ -63,6 +65,7 @@ void ChooseCallerSide(const StartupOptions& options) {
 void UseCallerLine(const std::string& lineSpec) {
     if (lineSpec.empty()) return;
     ComUseLine(lineSpec);
+    ChooseCallerLine(CallerLineSource::CommandLine);
     if (LineIsStandardOutput(lineSpec)) LocalTerminalDisable();
 }
 
@@ -130,6 +133,34 @@ void LogInOrReadDropFile(const StartupOptions& options) {
     else if (kind == "DOORSYS") ReadDoorSys(options.irqText, options.addrText);
     else if (kind == "RBBS") ReadDorinfo(options.irqText, options.addrText);
     else if (kind == "WILDCAT") ReadCallinfo(options.irqText, options.addrText);
+    else if (kind == "DOOR32") ReadDoor32(options.irqText, options.addrText);
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A directory in place of the drop file's name: the board's node directory,
+// searched for the drop files the door knows.
+void FindDropFileInDirectory(int32_t node) {
+    const std::string directory = Session.DropFilePath;
+    if (!IsDirectory(directory)) return;
+    std::string problem;
+    Session.DropFilePath = FindDropFileIn(directory, node, problem);
+    if (!problem.empty()) FatalStartupMessage("Drop file directory ( " + directory + " ): " + problem, MessageColour);
+    if (!Session.DropFilePath.empty()) return;
+    std::string names;
+    for (const std::string& name : DropFileNames(node)) names += (names.empty() ? "" : ", ") + name;
+    ShowStartupLine("No drop file in ( " + directory + " )!", MessageColour);
+    ShowStartupLine("Looked for " + names + " in any letter case.", ExampleColour);
+    EndStartup();
+}
+
+// The drop files without a node number of their own take it from "NODE=".
+void UseNodeOption(int32_t node) {
+    const std::string& kind = Session.DropKind;
+    if (node > 0 && kind != "DOORSYS" && kind != "PCB14" && kind != "DOOR32") Session.NodeNumber = static_cast<float>(node);
 }
 
 }  // namespace
@@ -174,6 +205,8 @@ void DoorStartup(int argc, char** argv) {
     if (configName.back() == ' ') configName.pop_back();
     if (FileExists(configName) == 0) ConfigFailure(options.firstWord, "not found!");
     ReadConfigFile(configName);
+    if (!options.dropPath.empty()) Session.DropFilePath = options.dropPath;
+    if (options.dropKindOption != "LOCAL") FindDropFileInDirectory(options.nodeNumber);
     Session.DropKind = DropKindFromPath(Session.DropFilePath);
 
     if (options.ps2) ComUsePs2Ports();
@@ -182,6 +215,7 @@ void DoorStartup(int argc, char** argv) {
     SetSharing(options.network);
     SetSessionDefaults();
     LogInOrReadDropFile(options);
+    UseNodeOption(options.nodeNumber);
     Session.TimeCredit = 0;
     AcceptEndRequests();
 }

@@ -6,6 +6,7 @@
 #include "door/file_replace.h"
 #include "driver/clock.h"
 #include "driver/comm_port.h"
+#include "driver/serial_line.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/fatal_exit.h"
 #include "kit/session/session_state.h"
@@ -17,10 +18,26 @@ constexpr int LightRed = 12;
 
 std::string Quoted() { return "( " + Session.DropFilePath + " )"; }
 
+CallerLineSource lineSource = CallerLineSource::ComMapping;
+
 [[noreturn]] void EndTooShort(std::size_t needed, std::size_t found, const char* unit) {
-    FatalStartupMessage("Drop file " + Quoted() + " is too short: " + std::to_string(needed) + " " + unit +
-                            " expected, " + std::to_string(found) + " found!",
-                        LightRed);
+    EndWithDropFileProblem("is too short: " + std::to_string(needed) + " " + unit + " expected, " +
+                           std::to_string(found) + " found");
+}
+
+// The drop file said local, but the line was named: the caller is on it.
+void MakeCallRemote() {
+    if (Session.BaudRate != 1) return;
+    Session.BaudRate = DefaultRemoteRate;
+    if (Session.CommPort == 0) Session.CommPort = 1;
+    if (Session.ComPortName == "COM0:" || Session.ComPortName == "COM :") Session.ComPortName = "COM1:";
+}
+
+void NameFallbackLine() {
+    const auto port = static_cast<int>(std::lround(Session.CommPort));
+    ShowStartupLine("No LINE= given: the caller's line is " + DefaultLineName(port) + " (COM" + std::to_string(port) +
+                        ")",
+                    11);
 }
 
 std::string ReadOrEnd() {
@@ -48,6 +65,14 @@ bool ReadOldFile(std::string& bytes) {
 
 }  // namespace
 
+void ChooseCallerLine(CallerLineSource source) { lineSource = source; }
+
+CallerLineSource CallerLineChosen() { return lineSource; }
+
+void EndWithDropFileProblem(const std::string& problem) {
+    FatalStartupMessage("Drop file " + Quoted() + " " + problem + "!", LightRed);
+}
+
 void ReaderOpening() {
     Session.DataBits = 8;
     Session.SysopName = Session.SysopFirstName + " " + Session.SysopLastName;
@@ -72,7 +97,10 @@ void SplitUserName() {
 }
 
 void OpenCallerLine(const std::string& irqText, const std::string& addrText) {
-    if (Session.BaudRate != 1) OpenCommPort(irqText, addrText);
+    if (lineSource == CallerLineSource::CommandLine) MakeCallRemote();
+    if (Session.BaudRate == 1) return;
+    if (lineSource == CallerLineSource::ComMapping) NameFallbackLine();
+    OpenCommPort(irqText, addrText);
 }
 
 void StartCallClock(float minutesLeft) {

@@ -8,6 +8,8 @@ void ReadPcb12(const std::string& irqText, const std::string& addrText);
 void ReadDoorSys(const std::string& irqText, const std::string& addrText);
 void ReadCallinfo(const std::string& irqText, const std::string& addrText);
 void ReadDorinfo(const std::string& irqText, const std::string& addrText);
+// DOOR32.SYS: no write-back (the format has none).
+void ReadDoor32(const std::string& irqText, const std::string& addrText);
 
 // Writers put the session back into the drop file in the layout it was read in.
 void WritePcb14();

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <string_view>
 
 #include "kit/session/drop_file_lines.h"
@@ -12,6 +13,11 @@ float ParsePcb12(std::string_view record);
 float ParseDoorSys(const DropFileLines& file);
 float ParseCallinfo(const DropFileLines& file);
 float ParseDorinfo(const DropFileLines& file);
+// DOOR32.SYS fills the caller's fields; the line (comm type and handle) is
+// the reader's. A file that is not in the layout is told by its first wrong
+// line ("line 1: ... expected, "X" found"); "" when all is well.
+float ParseDoor32(const DropFileLines& file);
+std::string Door32Problem(const DropFileLines& file);
 
 // Size of the PCBOARD.SYS record the kit reads and writes back.
 constexpr std::size_t PcboardRecordSize = 128;

@@ -34,6 +34,7 @@ struct SessionState {
 
     // The caller.
     std::string UserName;
+    std::string UserAlias;  // the caller's handle, from DOOR32.SYS only
     std::string FirstName;
     FixedText<24> City;
     FixedText<12> Password;

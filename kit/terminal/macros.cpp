@@ -42,6 +42,8 @@ struct Macro {
 
 // In the order in which the names are tested.
 const Macro Macros[] = {
+    // Only DOOR32.SYS gives a handle; with the others the name stands for it.
+    {"@ALIAS@", [] { return Session.UserAlias.empty() ? Session.UserName : Session.UserAlias; }},
     {"@BYTESLEFT@", [] { return Decimal(Session.BytesLeft); }},
     {"@BYTELIMIT@", [] { return Decimal(Session.ByteLimit); }},
     {"@CITY@", [] { return Session.City.Str(); }},

@@ -64,6 +64,13 @@ TEST_F(Macros, FieldsExpandInTheKitsForms) {
     for (const auto& [macro, expansion] : cases) EXPECT_EQ(ExpandMacro(macro), expansion) << macro;
 }
 
+TEST_F(Macros, AliasIsTheCallersHandleOrElseTheName) {
+    Session.UserName = "JOHN SMITH";
+    EXPECT_EQ(ExpandMacro("@ALIAS@"), "JOHN SMITH");
+    Session.UserAlias = "Night Owl";
+    EXPECT_EQ(ExpandMacro("@ALIAS@"), "Night Owl");
+}
+
 TEST_F(Macros, MinutesLeftAreReadAtTheMoment) {
     Session.LogoffMinute = 12 * 60 + 25;
     EXPECT_EQ(ExpandMacro("@MINLEFT@"), " 25");

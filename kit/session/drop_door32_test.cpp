@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "driver/serial_driver.h"
+#include "driver/serial_test_line.h"
+#include "kit/session/drop_common.h"
+#include "kit/session/drop_files.h"
+#include "kit/session/drop_layouts.h"
+#include "kit/session/drop_test_support.h"
+
+namespace {
+
+// Eleven lines as boards write them; the line end is the board's.
+std::string Door32(const std::string& commType, const std::string& handle, const std::string& lineEnd = "\r\n",
+                   const std::string& emulation = "1") {
+    const std::string lines[] = {commType, handle,      "115200",  "Mystic 1.12 A48", "17", "John Caller",
+                                 "Night Owl", "30",     "45",      emulation,         "3"};
+    std::string text;
+    for (const std::string& line : lines) text += line + lineEnd;
+    return text;
+}
+
+class Door32Test : public DropFileTest {
+protected:
+    void SetUp() override {
+        DropFileTest::SetUp();
+        ChooseCallerLine(CallerLineSource::ComMapping);
+    }
+};
+
+TEST_F(Door32Test, FillsTheCallerFromEitherLineEnd) {
+    for (const char* lineEnd : {"\r\n", "\n"}) {
+        SCOPED_TRACE(lineEnd[0] == '\r' ? "CR LF" : "LF");
+        Session = SessionState{};
+        PlaceDropFile("door32.sys", Door32("0", "0", lineEnd));
+        ReadDoor32("", "");
+        EXPECT_EQ(Session.BaudRate, 1);  // comm type 0: local
+        EXPECT_EQ(Session.CommPort, 0);
+        EXPECT_EQ(Session.UserName, "John Caller");
+        EXPECT_EQ(Session.FirstName, "John");
+        EXPECT_EQ(Session.UserAlias, "Night Owl");
+        EXPECT_EQ(Session.UserRecordNumber, 17);
+        EXPECT_EQ(Session.Security, 30);
+        EXPECT_EQ(Session.GraphicsMode, 1);
+        EXPECT_EQ(Session.NodeNumber, 3);
+        EXPECT_EQ(Session.DataBits, 8);
+        EXPECT_EQ(Session.LogoffMinute, 630 + 45);
+        EXPECT_EQ(Session.BellFlag, 0);
+    }
+}
+
+TEST_F(Door32Test, EmulationZeroIsNoGraphicsAndEveryOtherIsAnsi) {
+    const std::pair<const char*, float> cases[] = {{"0", 0}, {"1", 1}, {"2", 1}, {"3", 1}, {"4", 1}};
+    for (const auto& [emulation, graphics] : cases) {
+        ParseDoor32(SplitDropFileLines(Door32("0", "0", "\r\n", emulation)));
+        EXPECT_EQ(Session.GraphicsMode, graphics) << emulation;
+    }
+}
+
+TEST_F(Door32Test, MalformedLinesAreNamed) {
+    const struct {
+        std::size_t line;
+        const char* text;
+        const char* problem;
+    } cases[] = {
+        {1, "3", "line 1: comm type 0 (local), 1 (serial) or 2 (telnet) expected, \"3\" found"},
+        {1, "", "line 1: a number (comm type) expected, \"\" found"},
+        {2, "COM1", "line 2: a number (comm or socket handle) expected, \"COM1\" found"},
+        {8, "high", "line 8: a number (security level) expected, \"high\" found"},
+        {9, "-5", "line 9: a number (minutes left) expected, \"-5\" found"},
+        {11, "", "line 11: a number (node number) expected, \"\" found"},
+    };
+    for (const auto& c : cases) {
+        DropFileLines file = SplitDropFileLines(Door32("2", "5"));
+        file.lines[c.line - 1] = c.text;
+        EXPECT_EQ(Door32Problem(file), c.problem);
+    }
+    EXPECT_EQ(Door32Problem(SplitDropFileLines(Door32(" 2 ", "5"))), "") << "blanks around a number are no fault";
+}
+
+TEST_F(Door32Test, ShortOrMalformedFileEndsTheProgramAndStaysAsItWas) {
+    const std::string shortFile = Door32("2", "5").substr(0, 40);
+    PlaceDropFile("DOOR32.SYS", shortFile);
+    EXPECT_EXIT((PrintLocalScreenAtExit(), ReadDoor32("", "")), ::testing::ExitedWithCode(1),
+                "too short: 11 lines expected, 6 found");
+    PlaceDropFile("DOOR32.SYS", Door32("7", "5"));
+    EXPECT_EXIT((PrintLocalScreenAtExit(), ReadDoor32("", "")), ::testing::ExitedWithCode(1),
+                "line 1: comm type 0 \\(local\\), 1 \\(serial\\) or 2 \\(telnet\\) expected");
+    PlaceDropFile("DOOR32.SYS", Door32("2", "999"));
+    EXPECT_EXIT((PrintLocalScreenAtExit(), ReadDoor32("", "")), ::testing::ExitedWithCode(1),
+                "line 2: socket handle 999 is not open!");
+    PlaceDropFile("DOOR32.SYS", Door32("1", "0"));
+    EXPECT_EXIT((PrintLocalScreenAtExit(), ReadDoor32("", "")), ::testing::ExitedWithCode(1),
+                "line 2: COM port 0 unknown: name the line with LINE=!");
+    EXPECT_EQ(DropFileNow(), Door32("1", "0"));
+}
+
+TEST_F(Door32Test, TelnetCallerIsOnTheSocketWhoseHandleTheFileGives) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    const std::string file = Door32("2", std::to_string(pair[1]));
+    PlaceDropFile("DOOR32.SYS", file);
+    ReadDoor32("", "");
+    EXPECT_EQ(Session.BaudRate, 115200);
+    EXPECT_EQ(CallerLineChosen(), CallerLineSource::DropFile);
+    EXPECT_EQ(ComWrite(1, "hello"), 0);
+    char got[5] = {};
+    EXPECT_EQ(read(pair[0], got, sizeof got), 5);
+    EXPECT_EQ(std::string(got, 5), "hello");
+    EXPECT_EQ(ComClose(1), 0);
+    EXPECT_EQ(DropFileNow(), file) << "DOOR32.SYS has no write-back";
+    close(pair[0]);
+    close(pair[1]);
+}
+
+TEST_F(Door32Test, SerialCallerIsOnTheComPortOfTheHandleUnlessALineIsNamed) {
+    TestPty line;
+    ASSERT_FALSE(line.path.empty());
+    ComUseLine(line.path);
+    ChooseCallerLine(CallerLineSource::CommandLine);
+    PlaceDropFile("DOOR32.SYS", Door32("1", "4"));
+    ReadDoor32("", "");
+    EXPECT_EQ(Session.CommPort, 1) << "the named line, whatever the handle says";
+    const termios settings = line.Settings();
+    EXPECT_EQ(cfgetospeed(&settings), static_cast<speed_t>(B115200));
+    EXPECT_EQ(ComClose(1), 0);
+
+    // Without a named line the handle is the COM port, and the device is told.
+    ChooseCallerLine(CallerLineSource::ComMapping);
+    Session = SessionState{};
+    ComUseLine(line.path);  // stands in for /dev/ttyS3, which the test machine may lack
+    PlaceDropFile("DOOR32.SYS", Door32("1", "4"));
+    ReadDoor32("", "");
+    EXPECT_EQ(Session.CommPort, 4);
+    EXPECT_NE(LocalScreenText().find("No LINE= given: the caller's line is /dev/ttyS3 (COM4)"), std::string::npos)
+        << LocalScreenText();
+    EXPECT_EQ(ComClose(4), 0);
+}
+
+}  // namespace
