@@ -26,6 +26,8 @@ std::string UsageText() {
            "  LINE=FD:n          the caller is on inherited descriptor n (a socket or a tty)\n"
            "  LINE=/dev/ttyUSB0  the caller is on that serial device\n"
            "  DOOR32 DOORSYS PCB121 PCB122 RBBS WILDCAT   the drop file's layout\n"
+           "  TELNET NOTELNET    telnet on the caller's line or not (default: on a socket)\n"
+           "  UTF8 CP437         the caller's character set (default: asked on telnet)\n"
            "  LOCKED:rate IRQ=n ADDR=&Hxxx PS2 NETWORK\n"
            "\n"
            "Exit status: 0 when a call ended (the caller quit or hung up, the time or the\n"

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "driver/caller_stream.h"
 #include "driver/serial_driver.h"
 #include "driver/serial_test_line.h"
 #include "kit/session/drop_common.h"
@@ -106,10 +107,17 @@ TEST_F(Door32Test, TelnetCallerIsOnTheSocketWhoseHandleTheFileGives) {
     ReadDoor32("", "");
     EXPECT_EQ(Session.BaudRate, 115200);
     EXPECT_EQ(CallerLineChosen(), CallerLineSource::DropFile);
+    EXPECT_TRUE(CallerTelnet());
     EXPECT_EQ(ComWrite(1, "hello"), 0);
-    char got[5] = {};
-    EXPECT_EQ(read(pair[0], got, sizeof got), 5);
-    EXPECT_EQ(std::string(got, 5), "hello");
+    // The telnet opening (IAC WILL ECHO ...) comes first.
+    std::string got;
+    char buffer[256];
+    while (!got.ends_with("hello")) {
+        const ssize_t n = read(pair[0], buffer, sizeof buffer);
+        ASSERT_GT(n, 0);
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(got.substr(0, 3), "\xFF\xFB\x01");
     EXPECT_EQ(ComClose(1), 0);
     EXPECT_EQ(DropFileNow(), file) << "DOOR32.SYS has no write-back";
     close(pair[0]);
