@@ -22,7 +22,7 @@
 #include "driver/key_decoder.h"
 #include "driver/local_terminal_hooks.h"
 #include "driver/program_end.h"
-#include "driver/screen_painter.h"
+#include "driver/screen_sink.h"
 #include "driver/serial_driver.h"
 #include "driver/video_memory.h"
 #include "driver/wakeup.h"
@@ -35,12 +35,17 @@ constexpr double FrameInterval = 1.0 / 30;
 constexpr double HiddenCursorPatience = 0.25;
 constexpr char EnterAlternateScreen[] = "\x1b[?1049h\x1b[H\x1b[0m\x1b[2J";
 constexpr char LeaveAlternateScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// How long the terminal is waited for when it is handed back (program end,
+// the sysop's shell): a stalled one must not hold up the end of the call.
+constexpr int HandBackPatienceMs = 250;
 
 // What the restorer needs, in plain variables: it may run in a signal handler.
 termios savedSettings;
 int settingsFd = -1;
 volatile sig_atomic_t rawApplied = 0;
 volatile sig_atomic_t onAlternateScreen = 0;
+int savedOutputFlags = 0;
+volatile sig_atomic_t nonBlockingApplied = 0;
 char keptScreen[64 * 1024];
 volatile size_t keptScreenLength = 0;
 
@@ -48,14 +53,12 @@ bool disabled = false;
 bool started = false;
 bool present = false;
 bool suspended = false;
-int outputFd = STDOUT_FILENO;
+constexpr int outputFd = STDOUT_FILENO;
 int keyboardFd = -1;
 bool keyboardAlive = false;
-ScreenPainter painter;
+ScreenSink sink(outputFd);
 KeyDecoder decoder;
 double lastPaint = -1;
-PaintStatistics statistics;
-std::string frame;
 
 double Now() {
     timespec now{};
@@ -71,21 +74,37 @@ double CoarseNow() {
     return now.tv_sec + now.tv_nsec / 1e9;
 }
 
-// Writes everything, waiting a little for a terminal that is slow to take it.
-// Async-signal-safe.
-bool WriteAll(int fd, const char* data, size_t length) {
-    int patience = 50;
+// Async-signal-safe, as what follows up to HandBackTerminal.
+timespec MillisecondsFromNow(int milliseconds) {
+    timespec when{};
+    clock_gettime(CLOCK_MONOTONIC, &when);
+    when.tv_nsec += milliseconds % 1000 * 1000000L;
+    when.tv_sec += milliseconds / 1000 + when.tv_nsec / 1000000000L;
+    when.tv_nsec %= 1000000000L;
+    return when;
+}
+
+int MillisecondsUntil(const timespec& deadline) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long left = (deadline.tv_sec - now.tv_sec) * 1000 + (deadline.tv_nsec - now.tv_nsec) / 1000000;
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Writes what the terminal takes before the deadline.
+bool WritePatiently(const char* data, size_t length, const timespec& deadline) {
     while (length > 0) {
-        const ssize_t written = write(fd, data, length);
+        const ssize_t written = write(outputFd, data, length);
         if (written > 0) {
             data += written;
             length -= static_cast<size_t>(written);
             continue;
         }
         if (written < 0 && errno == EINTR) continue;
-        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && patience-- > 0) {
-            pollfd out{fd, POLLOUT, 0};
-            poll(&out, 1, 100);
+        const int patience = MillisecondsUntil(deadline);
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && patience > 0) {
+            pollfd out{outputFd, POLLOUT, 0};
+            poll(&out, 1, patience);
             continue;
         }
         return false;
@@ -93,16 +112,36 @@ bool WriteAll(int fd, const char* data, size_t length) {
     return true;
 }
 
-void RestoreTerminal() {
+// Output that waits for the terminal would stop the whole call.
+bool ApplyNonBlocking() {
+    savedOutputFlags = fcntl(outputFd, F_GETFL);
+    if (savedOutputFlags < 0 || fcntl(outputFd, F_SETFL, savedOutputFlags | O_NONBLOCK) != 0) return false;
+    nonBlockingApplied = 1;
+    return true;
+}
+
+// Standard output may share its flags with the board's own descriptors.
+void RestoreBlocking() {
+    if (!nonBlockingApplied) return;
+    fcntl(outputFd, F_SETFL, savedOutputFlags);
+    nonBlockingApplied = 0;
+}
+
+// The terminal as it was found: normal screen (with the kept lines),
+// settings and flags. What a frame left unsent is abandoned; the escape
+// that leaves the screen ends any sequence it cut.
+void HandBackTerminal() {
+    const timespec deadline = MillisecondsFromNow(HandBackPatienceMs);
     if (onAlternateScreen) {
-        WriteAll(outputFd, LeaveAlternateScreen, sizeof LeaveAlternateScreen - 1);
+        WritePatiently(LeaveAlternateScreen, sizeof LeaveAlternateScreen - 1, deadline);
         onAlternateScreen = 0;
-        if (keptScreenLength > 0) WriteAll(outputFd, keptScreen, keptScreenLength);
+        if (keptScreenLength > 0) WritePatiently(keptScreen, keptScreenLength, deadline);
     }
     if (rawApplied) {
         tcsetattr(settingsFd, TCSANOW, &savedSettings);
         rawApplied = 0;
     }
+    RestoreBlocking();
 }
 
 // The terminal went away (closed window, broken connection): headless from now on.
@@ -127,8 +166,8 @@ bool ApplyRawMode() {
 
 bool ShowAlternateScreen() {
     onAlternateScreen = 1;
-    painter.Invalidate();
-    return WriteAll(outputFd, EnterAlternateScreen, sizeof EnterAlternateScreen - 1);
+    sink.Painter().Invalidate();
+    return sink.Send(EnterAlternateScreen);
 }
 
 // The keyboard is the terminal standard output shows: standard input when it
@@ -144,21 +183,16 @@ int FindKeyboard() {
 
 void PaintNow() {
     if (!present || suspended) return;
-    frame.clear();
     winsize size{};
-    if (ioctl(outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
-        painter.SetTerminalSize(size.ws_row, size.ws_col)) {
-        frame += "\x1b[0m\x1b[2J";
+    if (!sink.Behind() && ioctl(outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+        sink.Painter().SetTerminalSize(size.ws_row, size.ws_col) && !sink.Send("\x1b[0m\x1b[2J")) {
+        LoseTerminal();
+        return;
     }
     const HardwareCursor cursor = LocalHardwareCursor();
     const ScreenImage image{VideoPage(0), cursor.row, cursor.column, cursor.visible};
-    const int changed = painter.Paint(image, frame);
     lastPaint = Now();
-    if (frame.empty()) return;
-    statistics.bytesSent += frame.size();
-    statistics.cellsChanged += static_cast<uint64_t>(changed);
-    ++statistics.frames;
-    if (!WriteAll(outputFd, frame.data(), frame.size())) LoseTerminal();
+    if (!sink.Paint(image)) LoseTerminal();
 }
 
 void PaintAtExit() { PaintNow(); }
@@ -225,9 +259,13 @@ void LocalTerminalStartOnce() {
     keyboardFd = FindKeyboard();
     settingsFd = keyboardFd >= 0 ? keyboardFd : outputFd;
     if (tcgetattr(settingsFd, &savedSettings) != 0) return;
-    AtProgramEnd(RestoreTerminal);
+    AtProgramEnd(HandBackTerminal);
     std::atexit(PaintAtExit);  // runs before the restorers, which were registered first
-    if (!ApplyRawMode()) return;
+    if (!ApplyNonBlocking()) return;
+    if (!ApplyRawMode()) {
+        RestoreBlocking();
+        return;
+    }
     present = true;
     keyboardAlive = keyboardFd >= 0;
     if (!ShowAlternateScreen()) LoseTerminal();
@@ -240,7 +278,10 @@ void LocalTerminalScreenChanged() {
     if (sinceLastPaint >= (redrawUnderWay ? HiddenCursorPatience : FrameInterval)) PaintNow();
 }
 
-PaintStatistics LocalTerminalStatistics() { return statistics; }
+PaintStatistics LocalTerminalStatistics() {
+    const ScreenSink::Statistics& counts = sink.Counts();
+    return {counts.bytesSent, counts.cellsChanged, counts.frames};
+}
 
 void LocalTerminalDisable() { disabled = true; }
 
@@ -263,15 +304,16 @@ std::string LocalTerminalReadKey() {
 
 void LocalBell() {
     LocalTerminalStartOnce();
-    if (!present || suspended) return;
-    if (!WriteAll(outputFd, "\a", 1)) LoseTerminal();
+    // A bell for a terminal that takes nothing comes too late to mean anything.
+    if (!present || suspended || sink.Behind()) return;
+    if (!sink.Send("\a")) LoseTerminal();
 }
 
 void WaitForActivity(double maxSeconds) {
     LocalTerminalStartOnce();
     PaintNow();
     double timeout = std::max(0.0, maxSeconds);
-    pollfd fds[3];
+    pollfd fds[4];
     nfds_t count = 0;
     if (KeyboardUsable()) {
         PullInput();
@@ -283,6 +325,9 @@ void WaitForActivity(double maxSeconds) {
     }
     const int wakeup = WakeupFd();
     if (wakeup >= 0) fds[count++] = pollfd{wakeup, POLLIN, 0};
+    // A terminal that took only part of a frame gets the rest once it has room.
+    const bool behind = present && sink.Behind();
+    if (behind) fds[count++] = pollfd{outputFd, POLLOUT, 0};
     // The caller's key wakes this wait itself, not only through the driver's
     // thread: one hand-off less before its echo.
     const int line = ComWatchLine();
@@ -301,6 +346,10 @@ void WaitForActivity(double maxSeconds) {
             continue;
         }
         if (fds[i].fd == line) continue;
+        if (behind && fds[i].fd == outputFd && fds[i].events == POLLOUT) {
+            if (fds[i].revents != 0) PaintNow();
+            continue;
+        }
         if (fds[i].revents & POLLIN) PullInput();
         if (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL)) keyboardAlive = false;
     }
@@ -309,21 +358,16 @@ void WaitForActivity(double maxSeconds) {
 void LocalTerminalSuspend() {
     LocalTerminalStartOnce();
     if (!present || suspended) return;
-    PaintNow();
     suspended = true;
     decoder.Reset();
-    if (!WriteAll(outputFd, LeaveAlternateScreen, sizeof LeaveAlternateScreen - 1)) LoseTerminal();
-    onAlternateScreen = 0;
-    if (rawApplied) {
-        tcsetattr(settingsFd, TCSANOW, &savedSettings);
-        rawApplied = 0;
-    }
+    sink.Drop();
+    HandBackTerminal();
 }
 
 void LocalTerminalResume() {
     if (!present || !suspended) return;
     suspended = false;
-    if (!ApplyRawMode() || !ShowAlternateScreen()) {
+    if (!ApplyNonBlocking() || !ApplyRawMode() || !ShowAlternateScreen()) {
         LoseTerminal();
         return;
     }

@@ -4,25 +4,12 @@
 
 #include <cstring>
 
+#include "driver/screen_test_cells.h"
+
 namespace {
 
-struct Screen {
-    uint8_t cells[VideoMemorySize];
-    Screen() {
-        for (int i = 0; i < VideoMemorySize; i += 2) {
-            cells[i] = ' ';
-            cells[i + 1] = 7;
-        }
-    }
-    void Put(int row, int column, uint8_t character, uint8_t attribute) {
-        cells[2 * (row * ScreenColumns + column)] = character;
-        cells[2 * (row * ScreenColumns + column) + 1] = attribute;
-    }
-    ScreenImage Image() const { return ScreenImage{cells, 23, 0, true}; }
-};
-
 TEST(ScreenPainter, SendsNothingWhenNothingChanged) {
-    Screen screen;
+    TestCells screen;
     ScreenPainter painter;
     std::string out;
     EXPECT_EQ(painter.Paint(screen.Image(), out), ScreenRows * ScreenColumns);
@@ -34,7 +21,7 @@ TEST(ScreenPainter, SendsNothingWhenNothingChanged) {
 }
 
 TEST(ScreenPainter, SendsOnlyTheChangedCells) {
-    Screen screen;
+    TestCells screen;
     ScreenPainter painter;
     std::string out;
     painter.Paint(screen.Image(), out);
@@ -46,7 +33,7 @@ TEST(ScreenPainter, SendsOnlyTheChangedCells) {
 }
 
 TEST(ScreenPainter, ShowsPcColoursAndGlyphs) {
-    Screen screen;
+    TestCells screen;
     ScreenPainter painter;
     std::string out;
     painter.Paint(screen.Image(), out);
@@ -59,7 +46,7 @@ TEST(ScreenPainter, ShowsPcColoursAndGlyphs) {
 }
 
 TEST(ScreenPainter, DrawsEverythingAgainAfterInvalidate) {
-    Screen screen;
+    TestCells screen;
     ScreenPainter painter;
     std::string out;
     painter.Paint(screen.Image(), out);

@@ -320,6 +320,27 @@ TEST_P(RemoteCall, EndRequestDuringACall) {
     }
 }
 
+// A sysop's terminal that stops reading (a stalled link, a paused terminal)
+// holds up nothing: the caller gets a long listing in full, and a hang-up
+// after it ends the call as at any other time.
+TEST_P(RemoteCall, ASysopTerminalThatIsNeverReadHoldsUpNothing) {
+    Call call(GetParam(), true, 2000);
+    call.door.StopReading();
+    ASSERT_TRUE(call.line.Screen().WaitForText(Prompt, Patience));
+    call.line.Type("1\r");
+    ASSERT_TRUE(call.line.Screen().WaitForText("=>", Patience));
+    call.line.Type("BOARD\r");
+    ASSERT_TRUE(call.line.Screen().WaitForText("BOARD NUMBER 2000 ", Patience));
+    const auto since = Clock::now();
+    call.line.Close();
+    const Clock::time_point ended = call.WhenEnded();
+    EXPECT_LT(std::chrono::duration<double>(ended - since).count(), 1.0);
+    const ExitStatus end = call.door.WaitForExit(Patience);
+    EXPECT_TRUE(end.exited && end.code == 0) << "signal " << end.signal;
+    EXPECT_TRUE(call.board.DropFileWrittenBack());
+    EXPECT_EQ(call.door.TerminalSettings().c_lflag, call.door.SettingsBeforeStart().c_lflag);
+}
+
 // The door's own screens never page; a test program with the More prompt on
 // shows more lines than a page holds. The call ends at the prompt either way
 // a board sees it end: the caller hangs up, or the board sends SIGHUP (the

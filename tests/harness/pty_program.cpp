@@ -154,6 +154,20 @@ void PtyProgram::Signal(int signalNumber) {
     if (pid_ > 0 && !reaped_) kill(pid_, signalNumber);
 }
 
+void PtyProgram::StopReading() {
+    screen_.Detach();
+    const int slave = open(ptsname(masterFd_), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave < 0) {
+        ADD_FAILURE() << "cannot open the terminal to fill it: " << std::strerror(errno);
+        return;
+    }
+    const std::string filler(4096, 'x');
+    while (write(slave, filler.data(), filler.size()) > 0) {
+    }
+    if (errno != EAGAIN) ADD_FAILURE() << "filling the terminal: " << std::strerror(errno);
+    close(slave);
+}
+
 termios PtyProgram::TerminalSettings() const {
     termios settings{};
     tcgetattr(masterFd_, &settings);

@@ -181,6 +181,10 @@ public:
     // Fails the test when the program has not ended within seconds.
     ExitStatus WaitForExit(double seconds = 10);
     void Signal(int signalNumber);
+    // The terminal stops taking output, as a stalled link does: nothing more
+    // is read, and the room it still had is filled, so that the program's
+    // next write finds none.
+    void StopReading();
 
     // The terminal's settings now, and as they were before the program started.
     termios TerminalSettings() const;
