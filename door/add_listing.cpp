@@ -7,6 +7,7 @@
 #include "kit/terminal/output.h"
 
 void AddListing() {
+    if (RefuseWhenReadOnly()) return;
     ClearScreen();
     const std::string name = AskFieldQuestion(
         "What is the BBS Name? @X0F[@X0EENTER @X0F= @X0EQuit@X0F]", ListingRecord::BbsName);

@@ -98,7 +98,9 @@ void RunFieldMenu(int chosen) {
 
 }  // namespace
 
+// The sysop's deletions come this way too.
 bool ChangeListing() {
+    if (RefuseWhenReadOnly()) return false;
     ClearScreen();
     PrintText("Type the BBS Name to Search for @X0F[@X0EENTER @X0F= @X0EQuit@X0F] ", 0, 1, 11);
     InputLine("=> ", 0, 25, 14);

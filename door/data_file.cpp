@@ -5,6 +5,7 @@
 #include "door/door_state.h"
 #include "door/listing_file.h"
 #include "kit/session/close_door.h"
+#include "kit/terminal/line_input.h"
 #include "kit/terminal/output.h"
 
 namespace {
@@ -29,6 +30,14 @@ void EndCallOnFailure(const ListingOutcome& outcome) {
 void OpenDataFile() {
     const ListingOutcome outcome = dataFile.Open(ListingFileName);
     if (!outcome.Ok()) EndCall(outcome);
+}
+
+bool RefuseWhenReadOnly() {
+    if (dataFile.Writable()) return false;
+    ClearScreen();
+    PrintText("Sorry, the BBS list is read-only: nothing can be added, changed or deleted.", 0, 1, 12);
+    InputLine("Press @X0F[@X0EENTER@X0F] @X09to continue.", 0, 0, 9);
+    return true;
 }
 
 int EntryCount() {

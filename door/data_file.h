@@ -6,7 +6,12 @@
 // The door's use of the list file "tarvell.dat" through the record buffer.
 // A file that cannot be opened, read or written ends the call through
 // CloseDoor with a message; nothing already stored is lost.
+// A list the door may not write is opened for reading only: listing and
+// searching work, and RefuseWhenReadOnly stops the changes.
 void OpenDataFile();
+// When the list may only be read, tells the caller so (and waits for Enter)
+// and returns true.
+bool RefuseWhenReadOnly();
 int EntryCount();
 // Fills RecordBuffer from record n; false when the entry is no longer there
 // (another node removed entries meanwhile).

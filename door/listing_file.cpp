@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,9 +26,14 @@ void ListingFile::Close() {
     fd_ = -1;
 }
 
+// O_NONBLOCK: a FIFO in the list's place is refused below instead of
+// waiting for a writer; reads and writes of a regular file ignore it.
 ListingOutcome ListingFile::OpenDescriptor() {
-    const int flags = (access_ == ListingAccess::ReadWrite ? O_RDWR : O_RDONLY) | O_CREAT | O_CLOEXEC;
-    const int fd = open(path_.c_str(), flags, 0666);
+    int fd = -1;
+    if (access_ == ListingAccess::ReadWrite) fd = open(path_.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    writable_ = fd >= 0;
+    if (fd < 0 && (access_ == ListingAccess::ReadOnly || errno == EACCES || errno == EPERM || errno == EROFS))
+        fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return ListingFailure("Cannot open", path_);
     struct stat st {};
     if (fstat(fd, &st) == -1) {
@@ -82,7 +88,7 @@ void ListingFile::Unlock() {
 }
 
 ListingOutcome ListingFile::RefuseReadOnly() const {
-    return {ListingStatus::Failed, "Cannot write " + path_ + ": opened for reading only"};
+    return {ListingStatus::Failed, "Cannot write " + path_ + ": it is open for reading only"};
 }
 
 void ListingFile::DropReadAhead() {
@@ -132,12 +138,12 @@ ListingOutcome ListingFile::ReadRange(int32_t first, int32_t wanted, std::vector
 
 ListingOutcome ListingFile::Write(int32_t n, const ListingRecord& record) {
     DropReadAhead();
-    if (access_ == ListingAccess::ReadOnly) return RefuseReadOnly();
+    if (!writable_) return RefuseReadOnly();
     ListingOutcome outcome = LockExclusive();
     if (!outcome.Ok()) return outcome;
     int32_t count = 0;
     outcome = CountRecords(fd_, path_, count);
-    if (outcome.Ok() && (n < 1 || n > count + 1)) outcome = {ListingStatus::NoRecord, {}};
+    if (outcome.Ok() && (n < 1 || n - 1 > count)) outcome = {ListingStatus::NoRecord, {}};
     if (outcome.Ok() && !WriteFully(fd_, record.bytes, ListingRecord::Size, RecordOffset(n)))
         outcome = ListingFailure("Cannot write", path_);
     Unlock();
@@ -147,11 +153,13 @@ ListingOutcome ListingFile::Write(int32_t n, const ListingRecord& record) {
 ListingOutcome ListingFile::Append(const ListingRecord& record, int32_t& number) {
     DropReadAhead();
     number = 0;
-    if (access_ == ListingAccess::ReadOnly) return RefuseReadOnly();
+    if (!writable_) return RefuseReadOnly();
     ListingOutcome outcome = LockExclusive();
     if (!outcome.Ok()) return outcome;
     int32_t count = 0;
     outcome = CountRecords(fd_, path_, count);
+    if (outcome.Ok() && count == std::numeric_limits<int32_t>::max())
+        outcome = {ListingStatus::Failed, "Cannot add to " + path_ + ": it holds as many records as can be handled"};
     if (outcome.Ok()) {
         if (WriteFully(fd_, record.bytes, ListingRecord::Size, RecordOffset(count + 1))) {
             number = count + 1;
@@ -201,7 +209,7 @@ ListingOutcome ListingFile::FindAsRead(int32_t n, const ListingRecord& as_read, 
 
 ListingOutcome ListingFile::Rewrite(int32_t& n, const ListingRecord& as_read, const ListingRecord& changed) {
     DropReadAhead();
-    if (access_ == ListingAccess::ReadOnly) return RefuseReadOnly();
+    if (!writable_) return RefuseReadOnly();
     if (n < 1) return {ListingStatus::NoRecord, {}};
     ListingOutcome outcome = LockExclusive();
     if (!outcome.Ok()) return outcome;

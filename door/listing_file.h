@@ -45,6 +45,9 @@ struct ListingOutcome {
     bool Ok() const { return status == ListingStatus::Ok; }
 };
 
+// ReadWrite creates a missing file empty, and opens the file for reading
+// only where writing it is not permitted (its mode, a read-only file
+// system): Writable() then says false. ReadOnly never creates the file.
 enum class ListingAccess { ReadWrite, ReadOnly };
 
 // What RemoveByName did: Kept records were copied into the new file (the last
@@ -62,14 +65,17 @@ public:
     ListingFile(const ListingFile&) = delete;
     ListingFile& operator=(const ListingFile&) = delete;
 
-    // Opens path (a missing file is created empty, also for ReadOnly).
-    // Opening an open ListingFile closes the previous file first.
+    // Opens path as access says. Opening an open ListingFile closes the
+    // previous file first.
     ListingOutcome Open(const std::string& path, ListingAccess access = ListingAccess::ReadWrite);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
+    // False when the open file may only be read: every write is refused.
+    bool Writable() const { return writable_; }
     const std::string& Path() const { return path_; }
 
-    // Whole records in the file: length / 104, a partial record at the end not counted.
+    // Whole records in the file: length / 104, a partial record at the end
+    // not counted. A file of more records than an int32_t holds is Failed.
     ListingOutcome Count(int32_t& count);
     // Record n (1 = first). NoRecord when n < 1 or n > count.
     ListingOutcome Read(int32_t n, ListingRecord& record);
@@ -114,6 +120,7 @@ private:
     std::string path_;
     ListingAccess access_ = ListingAccess::ReadWrite;
     int fd_ = -1;
+    bool writable_ = false;
     dev_t device_ = 0;
     ino_t inode_ = 0;
     // Records aheadFirst_ on, read in one go; lastRead_ is the last one handed out.

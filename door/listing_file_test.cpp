@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "door/listing_test_support.h"
+#include "tests/support/other_user.h"
 
 namespace {
 
@@ -208,12 +210,61 @@ TEST(ListingFileTest, FailuresComeBackAsTextNamingTheFile) {
     int32_t count = 0;
     EXPECT_EQ(file.Count(count).status, ListingStatus::Failed);  // never opened
 
-    ASSERT_TRUE(file.Open(dir.File("fresh.dat"), ListingAccess::ReadOnly).Ok());
-    EXPECT_TRUE(std::filesystem::exists(dir.File("fresh.dat")));
-    int32_t number = 0;
-    outcome = file.Append(MakeListing("X"), number);
+    outcome = file.Open(dir.File("fresh.dat"), ListingAccess::ReadOnly);
+    EXPECT_NE(outcome.error.find("fresh.dat: No such file or directory"), std::string::npos) << outcome.error;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("fresh.dat")));
+
+    ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0666), 0);
+    for (ListingAccess access : {ListingAccess::ReadWrite, ListingAccess::ReadOnly})
+        EXPECT_NE(file.Open(dir.File("fifo"), access).error.find("not a regular file"), std::string::npos);
+}
+
+TEST(ListingFileTest, AListThatMayNotBeWrittenIsOpenedForReadingOnly) {
+    if (!other_user::Possible()) GTEST_SKIP() << "only root can act as another user";
+    ScratchDir dir;
+    const std::string path = dir.File(ListingFileName);
+    WriteBytes(path, std::string(MakeListing("Harbour").bytes, ListingRecord::Size));
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(dir.File("").c_str(), 0777), 0);
+    EXPECT_EQ(other_user::Run([&]() -> std::string {
+                  ListingFile file;
+                  ListingOutcome outcome = file.Open(path);
+                  if (!outcome.Ok()) return outcome.error;
+                  if (file.Writable()) return "writable";
+                  int32_t count = 0;
+                  ListingRecord record;
+                  if (!file.Count(count).Ok() || count != 1 || !file.Read(1, record).Ok()) return "not readable";
+                  int32_t number = 0;
+                  ListingRemoval removal;
+                  int32_t n = 1;
+                  for (const ListingOutcome& refused : {file.Append(record, number), file.Rewrite(n, record, record),
+                                                        file.RemoveByName("Harbour", removal)})
+                      if (refused.error.find("open for reading only") == std::string::npos) return refused.error;
+                  return {};
+              }),
+              "");
+    EXPECT_EQ(FileBytes(path), std::string(MakeListing("Harbour").bytes, ListingRecord::Size));
+}
+
+TEST(ListingFileTest, AListOfMoreRecordsThanCanBeCountedIsAnError) {
+    ScratchDir dir;
+    const std::string path = dir.File(ListingFileName);
+    WriteBytes(path, "");
+    // 2^31 records, held sparse.
+    if (truncate(path.c_str(), (off_t{1} << 31) * static_cast<off_t>(ListingRecord::Size)) != 0)
+        GTEST_SKIP() << "the file system holds no file that large";
+    ListingFile file;
+    ASSERT_TRUE(file.Open(path).Ok());
+    int32_t count = -1;
+    const ListingOutcome outcome = file.Count(count);
     EXPECT_EQ(outcome.status, ListingStatus::Failed);
-    EXPECT_FALSE(outcome.error.empty());
+    EXPECT_NE(outcome.error.find("it holds 2147483648 records, more than the 2147483647"), std::string::npos)
+        << outcome.error;
+    EXPECT_EQ(count, 0);
+    int32_t number = 0;
+    EXPECT_EQ(file.Append(MakeListing("One more"), number).status, ListingStatus::Failed);
+    ListingRemoval removal;
+    EXPECT_EQ(file.RemoveByName("Anything", removal).status, ListingStatus::Failed);
 }
 
 TEST(ListingFileTest, TwoProcessesAppendingAtOnceLoseNoEntry) {

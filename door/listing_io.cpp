@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +42,11 @@ bool WriteFully(int fd, const void* buffer, std::size_t size, off_t offset) {
 ListingOutcome CountRecords(int fd, const std::string& path, int32_t& count) {
     struct stat st {};
     if (fstat(fd, &st) == -1) return ListingFailure("Cannot read the length of", path);
-    count = static_cast<int32_t>(st.st_size / static_cast<off_t>(ListingRecord::Size));
+    const off_t records = st.st_size / static_cast<off_t>(ListingRecord::Size);
+    if (records > std::numeric_limits<int32_t>::max())
+        return {ListingStatus::Failed, "Cannot use " + path + ": it holds " + std::to_string(records) +
+                                           " records, more than the " +
+                                           std::to_string(std::numeric_limits<int32_t>::max()) + " that can be handled"};
+    count = static_cast<int32_t>(records);
     return {};
 }

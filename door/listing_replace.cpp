@@ -14,10 +14,10 @@ ListingOutcome CopyKept(int data_fd, const std::string& data_path, int work_fd,
     std::vector<ListingRecord> chunk(ChunkRecords);
     std::vector<ListingRecord> kept;
     kept.reserve(ChunkRecords);
-    for (int32_t first = 1;; first += ChunkRecords) {
+    const std::size_t chunkBytes = chunk.size() * ListingRecord::Size;
+    for (off_t offset = 0;; offset += static_cast<off_t>(chunkBytes)) {
         std::size_t got = 0;
-        if (!ReadFully(data_fd, chunk.data(), chunk.size() * ListingRecord::Size, RecordOffset(first), got))
-            return ListingFailure("Cannot read", data_path);
+        if (!ReadFully(data_fd, chunk.data(), chunkBytes, offset, got)) return ListingFailure("Cannot read", data_path);
         const std::size_t whole = got / ListingRecord::Size;
         kept.clear();
         for (std::size_t i = 0; i < whole; ++i) {
@@ -26,7 +26,8 @@ ListingOutcome CopyKept(int data_fd, const std::string& data_path, int work_fd,
             else
                 kept.push_back(chunk[i]);
         }
-        if (!WriteFully(work_fd, kept.data(), kept.size() * ListingRecord::Size, RecordOffset(removal.Kept + 1)))
+        const off_t keptBytes = static_cast<off_t>(removal.Kept) * static_cast<off_t>(ListingRecord::Size);
+        if (!WriteFully(work_fd, kept.data(), kept.size() * ListingRecord::Size, keptBytes))
             return ListingFailure("Cannot write", work_path);
         removal.Kept += static_cast<int32_t>(kept.size());
         if (whole < chunk.size()) return {};
@@ -38,12 +39,18 @@ ListingOutcome CopyKept(int data_fd, const std::string& data_path, int work_fd,
 ListingOutcome ListingFile::RemoveByName(std::string_view name, ListingRemoval& removal) {
     DropReadAhead();
     removal = {};
-    if (access_ == ListingAccess::ReadOnly) return RefuseReadOnly();
+    if (!writable_) return RefuseReadOnly();
     ListingRecord wanted;
     wanted.Set(ListingRecord::BbsName, name);
 
     ListingOutcome outcome = LockExclusive();
     if (!outcome.Ok()) return outcome;
+    int32_t count = 0;  // a list too long to count is refused before anything is written
+    outcome = CountRecords(fd_, path_, count);
+    if (!outcome.Ok()) {
+        Unlock();
+        return outcome;
+    }
     const FileFill copyKept = [&](int workFd, const std::string& workPath) {
         return CopyKept(fd_, path_, workFd, workPath, wanted.Get(ListingRecord::BbsName), removal).error;
     };

@@ -121,13 +121,21 @@ TEST(TarvdumpTest, WritesEachTypeByteForByteAndReplacesTheOldFile) {
     }
 }
 
-TEST(TarvdumpTest, MissingDataFileIsCreatedAndTheFileHasOnlyItsFixedLines) {
+TEST(TarvdumpTest, AMissingListIsAnErrorAndIsNotCreated) {
+    ScratchDir dir;
+    const RunResult run = RunIn(dir, {"ascii"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tarvdump: Cannot open tarvell.dat: No such file or directory\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 0);
+}
+
+TEST(TarvdumpTest, AnEmptyListGivesAFileOfOnlyItsFixedLines) {
     for (const TypeCase& t : Types) {
         ScratchDir dir;
+        WriteBytes(dir.File("tarvell.dat"), "");
         const RunResult run = RunIn(dir, {t.argument});
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_TRUE(std::filesystem::exists(dir.File("tarvell.dat")));
-        EXPECT_EQ(std::filesystem::file_size(dir.File("tarvell.dat")), 0u);
         std::vector<std::string> expected = Lines(FileBytes(TestData + "small." + std::string(t.file).substr(8)));
         expected.erase(expected.begin() + 3, expected.begin() + 6);  // the three rows
         EXPECT_EQ(FileBytes(dir.File(t.file)), Joined(expected)) << t.argument;
@@ -173,6 +181,17 @@ TEST(TarvdumpTest, OutputTypeIsTheArgumentsJoinedAndUpperCased) {
     }
 }
 
+TEST(TarvdumpTest, AListOfMoreRecordsThanCanBeCountedIsAnError) {
+    ScratchDir dir;
+    WriteBytes(dir.File("tarvell.dat"), "");
+    if (truncate(dir.File("tarvell.dat").c_str(), (off_t{1} << 31) * 104) != 0)
+        GTEST_SKIP() << "the file system holds no file that large";
+    const RunResult run = RunIn(dir, {"ascii"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("it holds 2147483648 records"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("tarvell.asc")));
+}
+
 TEST(TarvdumpTest, MoreThanFiveHundredEntriesWritesTheFirstFiveHundred) {
     ScratchDir dir;
     std::string list;
@@ -193,6 +212,7 @@ TEST(TarvdumpTest, FailuresAreReportedAndLeaveThePreviousFile) {
     {
         SCOPED_TRACE("output name is a directory");
         ScratchDir dir;
+        WriteBytes(dir.File("tarvell.dat"), "");
         std::filesystem::create_directory(dir.File("tarvell.asc"));
         const RunResult run = RunIn(dir, {"ascii"});
         EXPECT_EQ(run.status, 1);

@@ -1,4 +1,6 @@
 // The local log-in, the main menu and the information screens of the real door.
+#include <unistd.h>
+
 #include "tests/door_test_support.h"
 
 namespace door_test {
@@ -108,6 +110,30 @@ TEST_F(DoorMenuTest, QuitShowsTheInformationWithoutPauseAndSaysGoodbye) {
     EXPECT_EQ(last->Row(thanks + 1), "Returning you to Harbour Light BBS");
     EXPECT_EQ(last->Cell(thanks + 1, 1).foreground, 9);
     EXPECT_EQ(last->Text().find(PausePrompt), std::string::npos);
+}
+
+TEST_F(DoorMenuTest, AListTheDoorMayNotWriteIsListedButNotChanged) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can run the door as another user";
+    WriteList(Named({"Harbour Light"}));
+    std::filesystem::permissions(Path("tarvell.dat"), std::filesystem::perms(0444));
+    RunAsOtherUser();
+    LogIn();
+    ChooseFromMenu("1");
+    ASSERT_TRUE(Screen().WaitForText("Type BBS Name to Search for or Press [ENTER] for all BBS's"));
+    Answer("harb");
+    ASSERT_TRUE(Screen().WaitForText(Field("Harbour Light", 25) + " 555-0100"));
+    ASSERT_TRUE(Screen().WaitForText(PausePrompt));
+    Answer("");
+    for (const char* choice : {"2", "3"}) {
+        ASSERT_TRUE(WaitForMenu());
+        ChooseFromMenu(choice);
+        ASSERT_TRUE(Screen().WaitForText("Sorry, the BBS list is read-only: nothing can be added, changed or deleted."))
+            << choice;
+        Answer("");
+    }
+    ASSERT_TRUE(WaitForMenu());
+    QuitDoor();
+    EXPECT_EQ(ListNames(), std::vector<std::string>{Field("Harbour Light", 25)});
 }
 
 }  // namespace

@@ -94,11 +94,23 @@ protected:
     }
 
     PtyProgram& Start(std::vector<std::string> arguments = {"door.cfg", "LOCAL"}, CallerLine* callerLine = nullptr) {
-        door_ = std::make_unique<PtyProgram>(ProgramOptions{.path = TARVELL_BINARY,
+        std::string path = TARVELL_BINARY;
+        if (!launcher_.empty()) {
+            arguments.insert(arguments.begin(), path);
+            arguments.insert(arguments.begin(), launcher_.begin() + 1, launcher_.end());
+            path = launcher_.front();
+        }
+        door_ = std::make_unique<PtyProgram>(ProgramOptions{.path = path,
                                                             .arguments = std::move(arguments),
                                                             .workingDirectory = dir_.string(),
                                                             .callerLine = callerLine});
         return *door_;
+    }
+    // The door started from now on runs as another user (uid and gid 65534),
+    // in its directory, which that user may then write. Only root can do it.
+    void RunAsOtherUser() {
+        std::filesystem::permissions(dir_, std::filesystem::perms::all);
+        launcher_ = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     }
 
     // Starts the door, logs in and waits for the main menu.
@@ -170,6 +182,7 @@ protected:
 
 private:
     std::filesystem::path dir_;
+    std::vector<std::string> launcher_;  // the command the door runs through; empty: none
     std::unique_ptr<PtyProgram> door_;
 };
 
