@@ -11,14 +11,20 @@ constexpr int LeftOutRow = 5;
 constexpr int WritingRow = 6;
 constexpr int DoneRow = 8;
 
+constexpr std::string_view VersionTitle = "Tarvdump Version 1.02";
+
 constexpr std::string_view UsageLines[] = {
     "",
-    "Usage:  TARVDUMP <type>",
+    "Usage:  TARVDUMP <type> [<directory>]",
     "",
     "Where <type> is one of the following:",
     "ASCII - Ascii file of BBS Listings",
     "ANSI  - Ansi file of BBS Listings",
     "MAX   - Maximus CBCS .BBS formst of BBS listings.",
+    "",
+    "The list tarvell.dat is read in <directory> and the file is written there",
+    "(in the current directory when none is given).",
+    "TARVDUMP --help shows this text, TARVDUMP --version the version.",
     "",
     "",
     "",
@@ -61,7 +67,7 @@ void ExportScreen::FlushPending() {
 void ExportScreen::ShowTitles() {
     if (terminal_) std::fputs("\x1B[0;40m\x1B[2J\x1B[H", out_);
     Colour(15);
-    Line("Tarvdump Version 1.02");
+    Line(VersionTitle);
     Colour(14);
     Line("Tarvell Display Screens in Ascii, Ansi, and Maximus CBCS .BBS format.");
 }
@@ -103,6 +109,8 @@ void ExportScreen::ShowDone() {
     Colour(11);
     Line("Done....");
 }
+
+void ExportScreen::ShowVersion() { Line(VersionTitle); }
 
 void ExportScreen::ShowUsage() {
     FlushPending();

@@ -19,6 +19,7 @@ public:
     void ShowWriting(int32_t total, std::string_view progress_text);  // before each entry's row
     void ShowDone();
     void ShowUsage();
+    void ShowVersion();
     void ShowError(std::string_view message);
     // Flushes pending plain lines and, on a terminal, gives back its normal colours.
     void Finish();

@@ -2,12 +2,8 @@
 
 #include <string>
 
-std::optional<ExportType> ExportTypeFromArguments(int argc, char** argv) {
-    std::string text;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) text += ' ';
-        text += argv[i];
-    }
+std::optional<ExportType> ExportTypeNamed(std::string_view word) {
+    std::string text(word);
     text.erase(0, text.find_first_not_of(' '));
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

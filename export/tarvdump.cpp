@@ -9,9 +9,9 @@
 
 #include "door/file_replace.h"
 #include "door/listing_file.h"
+#include "export/command_line.h"
 #include "export/display_layout.h"
 #include "export/export_screen.h"
-#include "export/export_type.h"
 
 namespace {
 
@@ -43,10 +43,19 @@ std::string BuildDisplayFile(ExportType type, const std::vector<ListingRecord>& 
 
 int RunTarvdump(int argc, char** argv) {
     ExportScreen screen(stdout, stderr, isatty(STDOUT_FILENO) == 1);
-    const std::optional<ExportType> type = ExportTypeFromArguments(argc, argv);
+    const TarvdumpCommand command = ReadCommandLine(argc, argv);
+    if (command.request != TarvdumpRequest::Export) {
+        if (command.request == TarvdumpRequest::Version)
+            screen.ShowVersion();
+        else
+            screen.ShowUsage();
+        screen.Finish();
+        return command.request == TarvdumpRequest::Usage ? ExitUsage : 0;
+    }
 
+    // The list is never created here: a missing one is an error, not an empty list.
     ListingFile list;
-    ListingOutcome outcome = list.Open(ListingFileName, ListingAccess::ReadOnly);
+    ListingOutcome outcome = list.Open(InDirectory(command.directory, ListingFileName), ListingAccess::ReadOnly);
     if (!outcome.Ok()) return Fail(screen, outcome.error);
     int32_t count = 0;
     outcome = list.Count(count);
@@ -60,13 +69,14 @@ int RunTarvdump(int argc, char** argv) {
     for (std::size_t i = 0; i < entries.size(); ++i) screen.ShowReading(static_cast<int32_t>(i + 1));
     if (count > MaxEntries) screen.ShowLeftOut(count - MaxEntries, MaxEntries);
 
-    if (!type) {
+    if (!command.type) {
         screen.ShowUsage();
         screen.Finish();
         return ExitUsage;
     }
 
-    const std::string error = ReplaceFileBytes(DisplayFileName(*type), BuildDisplayFile(*type, entries, screen));
+    const std::string error = ReplaceFileBytes(InDirectory(command.directory, DisplayFileName(*command.type)),
+                                               BuildDisplayFile(*command.type, entries, screen));
     if (!error.empty()) return Fail(screen, error);
     screen.ShowDone();
     screen.Finish();

@@ -143,26 +143,30 @@ TEST(TarvdumpTest, AnEmptyListGivesAFileOfOnlyItsFixedLines) {
     }
 }
 
-TEST(TarvdumpTest, OutputTypeIsTheArgumentsJoinedAndUpperCased) {
+const std::string Usage =
+    "\nUsage:  TARVDUMP <type> [<directory>]\n\nWhere <type> is one of the following:\n"
+    "ASCII - Ascii file of BBS Listings\nANSI  - Ansi file of BBS Listings\n"
+    "MAX   - Maximus CBCS .BBS formst of BBS listings.\n\n"
+    "The list tarvell.dat is read in <directory> and the file is written there\n"
+    "(in the current directory when none is given).\n"
+    "TARVDUMP --help shows this text, TARVDUMP --version the version.\n\n\n\n\n";
+
+TEST(TarvdumpTest, OutputTypeIsTheFirstWordUpperCased) {
     const struct {
         std::vector<std::string> args;
         const char* written;  // nullptr: the usage text
     } cases[] = {
         {{"ascii"}, "tarvell.asc"},
         {{" ascii"}, "tarvell.asc"},
-        {{"", "Ansi"}, "tarvell.ans"},
         {{"mAx"}, "tarvell.bbs"},
+        {{"Ansi", "."}, "tarvell.ans"},
         {{"ASCII "}, nullptr},
-        {{"ASCII", "X"}, nullptr},
+        {{"", "."}, nullptr},
         {{"ASCII", ""}, nullptr},
-        {{"AS", "CII"}, nullptr},
+        {{"ASCII", ".", "X"}, nullptr},
         {{"BBS"}, nullptr},
         {{}, nullptr},
     };
-    const std::string usage =
-        "\nUsage:  TARVDUMP <type>\n\nWhere <type> is one of the following:\n"
-        "ASCII - Ascii file of BBS Listings\nANSI  - Ansi file of BBS Listings\n"
-        "MAX   - Maximus CBCS .BBS formst of BBS listings.\n\n\n\n\n";
     for (const auto& c : cases) {
         ScratchDir dir;
         WriteBytes(dir.File("tarvell.dat"), FileBytes(TestData + "small.dat"));
@@ -174,11 +178,45 @@ TEST(TarvdumpTest, OutputTypeIsTheArgumentsJoinedAndUpperCased) {
             EXPECT_TRUE(std::filesystem::exists(dir.File(c.written))) << shown;
         } else {
             EXPECT_EQ(run.status, 2) << shown;
-            EXPECT_EQ(run.out, std::string(Titles) + "Reading 3 BBS Records\n" + usage) << shown;
+            EXPECT_EQ(run.out, std::string(Titles) + "Reading 3 BBS Records\n" + Usage) << shown;
             EXPECT_EQ(FileBytes(dir.File("tarvell.asc")), "previous") << shown;
             EXPECT_EQ(OutputFilesIn(dir), std::vector<std::string>{"tarvell.asc"}) << shown;
         }
     }
+}
+
+// None of them needs a list.
+TEST(TarvdumpTest, HelpVersionAndUnknownOptions) {
+    const struct {
+        const char* argument;
+        int status;
+        std::string out;
+    } cases[] = {
+        {"--help", 0, Usage},
+        {"--version", 0, "Tarvdump Version 1.02\n"},
+        {"-h", 2, Usage},
+        {"--ascii", 2, Usage},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        const RunResult run = RunIn(dir, {c.argument});
+        EXPECT_EQ(run.status, c.status) << c.argument;
+        EXPECT_EQ(run.out, c.out) << c.argument;
+        EXPECT_EQ(run.err, "") << c.argument;
+    }
+}
+
+TEST(TarvdumpTest, ADirectoryArgumentNamesWhereTheListIsAndTheFileGoes) {
+    ScratchDir here, door;
+    WriteBytes(door.File("tarvell.dat"), FileBytes(TestData + "small.dat"));
+    const RunResult run = RunIn(here, {"ansi", door.File("")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(FileBytes(door.File("tarvell.ans")), FileBytes(TestData + "small.ans"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(here.File("")), {}), 0);
+
+    const RunResult missing = RunIn(here, {"ansi", here.File("nowhere")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "tarvdump: Cannot open " + here.File("nowhere/tarvell.dat") + ": No such file or directory\n");
 }
 
 TEST(TarvdumpTest, AListOfMoreRecordsThanCanBeCountedIsAnError) {
