@@ -31,5 +31,6 @@ void AddListing() {
                                       ListingRecord::Comments));
     RecordBuffer.Set(ListingRecord::EnteredBy, Session.UserName);
     AppendEntry();
+    LogListChange("added", RecordBuffer.Get(ListingRecord::BbsName));
     PrintText("BBS has been added!", 0, 1, 15);
 }

@@ -92,6 +92,7 @@ void RunFieldMenu(int chosen) {
             RefuseChangedEntry();
             return;
         }
+        LogListChange("changed", asRead.Get(ListingRecord::BbsName));
         asRead = RecordBuffer;
     }
 }

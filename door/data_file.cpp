@@ -18,6 +18,7 @@ ListingFile dataFile;
     PrintText("Sorry, the BBS list cannot be used just now:", 0, 1, 12);
     PrintText(outcome.error, 0, 1, 14);
     PrintText("Nothing already stored was lost. Please tell the sysop.", 0, 1, 14);
+    NoteCallEnd(outcome.error);
     CloseDoor();
 }
 

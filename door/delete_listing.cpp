@@ -14,6 +14,7 @@ bool DeleteListing(const std::string& name) {
     // The whole replacement is done under the lock before anything is shown,
     // so a call ended while the lines are printed leaves a complete list.
     const int removed = RemoveEntriesNamed(name);
+    if (removed > 0) LogListChange("deleted", name);
     for (int i = 0; i < removed; ++i) {
         NewLines(1);
         PrintText("Deleting @X0E" + name, 0, 1, 12);

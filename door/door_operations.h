@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 // The main menu's operations. Each returns to the menu.
 void ViewListings();
@@ -10,6 +11,9 @@ bool ChangeListing();
 // True when the entries were removed (the data file was replaced).
 bool DeleteListing(const std::string& name);
 void ShowProgramInfo();
+// A stored change for the call log: JOHN CALLER added "HARBOUR LIGHT", the
+// entry named by its 25-character name field.
+void LogListChange(const char* action, std::string_view boardName);
 
 // Screens the operations share.
 void ShowAbbreviations();  // eight lines in all

@@ -26,6 +26,7 @@ std::string UsageText() {
            "  LINE=FD:n          the caller is on inherited descriptor n (a socket or a tty)\n"
            "  LINE=/dev/ttyUSB0  the caller is on that serial device\n"
            "  DOOR32 DOORSYS PCB121 PCB122 RBBS WILDCAT   the drop file's layout\n"
+           "  LOG=path|-|OFF     the call log (default tarvell.log here; - is standard error)\n"
            "  TELNET NOTELNET    telnet on the caller's line or not (default: on a socket)\n"
            "  UTF8 CP437         the caller's character set (default: asked on telnet)\n"
            "  LOCKED:rate IRQ=n ADDR=&Hxxx PS2 NETWORK\n"

@@ -241,6 +241,7 @@ double RemoteKeysDecidedIn() {
 
 void CarrierLostExit() {
     endRequestReported = true;
+    NoteCallEnd(EndRequestSignal() != 0 ? "ended by " + SignalName(EndRequestSignal()) : "carrier lost");
     SetLocalColor(12, 0);
     WriteLocal("", 1);
     WriteLocal("Carrier Dropped...", 1);

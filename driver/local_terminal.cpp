@@ -378,3 +378,13 @@ void LocalTerminalKeepScreenOnExit() {
     LocalTerminalStartOnce();
     if (present) KeepMainWindowLines();
 }
+
+void LocalTerminalShowAfterExit(std::string_view line) {
+    std::string text;
+    for (char c : line) AppendCp437AsUtf8(text, static_cast<uint8_t>(c));
+    text += "\r\n";
+    const size_t kept = keptScreenLength;
+    if (text.size() > sizeof keptScreen - kept) return;
+    std::memcpy(keptScreen + kept, text.data(), text.size());
+    keptScreenLength = kept + text.size();
+}

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 // The sysop's terminal: shows the console's cell array and is the local
 // keyboard. It is started by the first console operation when standard output
@@ -37,3 +38,6 @@ void LocalTerminalResume();
 // Before a fatal start-up message ends the program: the messages stay
 // readable on the sysop's terminal after the program has ended.
 void LocalTerminalKeepScreenOnExit();
+// A line (code page 437) shown on the sysop's terminal once the program has
+// given it back, after anything kept above: the reason a call ended.
+void LocalTerminalShowAfterExit(std::string_view line);

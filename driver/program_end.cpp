@@ -31,7 +31,7 @@ void OnEndSignal(int signalNumber) {
         OnFatalSignal(signalNumber);
         return;
     }
-    endRequested = 1;
+    endRequested = signalNumber;
     SignalWakeup();
 }
 
@@ -77,3 +77,15 @@ void AcceptEndRequests() {
 }
 
 bool EndRequested() { return endRequested != 0; }
+
+int EndRequestSignal() { return endRequested; }
+
+std::string SignalName(int signalNumber) {
+    switch (signalNumber) {
+        case SIGINT: return "SIGINT";
+        case SIGQUIT: return "SIGQUIT";
+        case SIGTERM: return "SIGTERM";
+        case SIGHUP: return "SIGHUP";
+        default: return "signal " + std::to_string(signalNumber);
+    }
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 // Every way out of the program gives back what the program took: the sysop's
 // terminal settings and the caller's line settings. Restorers run once, in
@@ -15,3 +16,6 @@ void RunProgramEndRestorers();
 // lost carrier (closing text and write-back as for a hang-up).
 void AcceptEndRequests();
 bool EndRequested();
+// The signal that asked for the end, 0 when none did; its name ("SIGTERM").
+int EndRequestSignal();
+std::string SignalName(int signalNumber);

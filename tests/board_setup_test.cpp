@@ -78,6 +78,67 @@ TEST_F(BoardSetupTest, NamedLineMakesALocalDropFileRemote) {
     }
 }
 
+// The lines of the call log after the stamp ("2026-12-25 06:41:07 node 3 pid 4711: ").
+std::vector<std::string> LoggedEvents(const std::string& log) {
+    std::vector<std::string> events;
+    std::size_t start = 0;
+    for (std::size_t end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = log.substr(start, end - start);
+        const std::size_t text = line.find(": ");
+        events.push_back(text == std::string::npos ? "unstamped: " + line : line.substr(text + 2));
+    }
+    return events;
+}
+
+TEST_F(BoardSetupTest, CallLogTellsTheStartTheChangesAndTheEnd) {
+    std::filesystem::create_directory(Path("node3"));
+    CallerLine line(CallerLine::Kind::Socket);
+    const int handle = line.InheritedFd();  // the harness forgets it once the door has it
+    WriteFile("node3/DOOR32.SYS", Door32Sys(2, handle, "\r\n"));
+    PtyProgram& door = Start({"door.cfg", "DROP=" + Path("node3")}, &line);
+    ASSERT_TRUE(line.Screen().WaitForText("Select =>", Patience));
+    line.Type("2\r");
+    const std::pair<const char*, const char*> answers[] = {
+        {"What is the BBS Name?", "NIGHT HARBOR"},   {"What is the BBS Phone Number?", "555-0123"},
+        {"What is the highest Baud Rate?", "9600"}, {"What Software is this BBS running?", "MAX"},
+        {"Highlights or Comments", "Files"},
+    };
+    for (const auto& [question, answer] : answers) {
+        ASSERT_TRUE(line.Screen().WaitForText(question, Patience));
+        line.Type(std::string(answer) + "\r");
+    }
+    // The menu follows at once: the message is looked for in what arrived.
+    ASSERT_TRUE(line.Screen().WaitUntil(
+        [&] { return line.Screen().Received().find("BBS has been added!") != std::string::npos; }, Patience));
+    ASSERT_TRUE(line.Screen().WaitForText("Select =>", Patience));
+    CallerQuits(line, door);
+    const std::string stamp = ReadFile("tarvell.log").substr(0, 31);
+    EXPECT_TRUE(stamp.ends_with(" node 3 pid ")) << stamp;
+    const std::vector<std::string> expected = {
+        "call start: John Caller, line FD:" + std::to_string(handle) + " at 38400 bps, drop file " +
+            Path("node3") + "/DOOR32.SYS (DOOR32)",
+        "John Caller added \"NIGHT HARBOR\"",
+        "call end: the caller quit, 0 minutes used",
+    };
+    EXPECT_EQ(LoggedEvents(ReadFile("tarvell.log")), expected);
+}
+
+// What ended the call is still on the sysop's terminal once the door has
+// given back the normal screen, and in the log.
+TEST_F(BoardSetupTest, WhatEndedTheCallStaysOnTheSysopsTerminal) {
+    PtyProgram& door = LogIn("ADA QUILL");
+    door.Press(Key::F8);
+    const ExitStatus end = door.WaitForExit(Patience);
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.code, 0);
+    EXPECT_FALSE(door.Screen().AlternateScreen());
+    EXPECT_TRUE(door.WaitForText("Tarvell: call ended: the sysop sent the caller back", 2));
+    const std::vector<std::string> events = LoggedEvents(ReadFile("tarvell.log"));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], "call start: ADA QUILL, local");
+    EXPECT_EQ(events[1], "call end: the sysop sent the caller back, 0 minutes used");
+}
+
 TEST_F(BoardSetupTest, StartUpFailuresEndWithOneAndTheirMessage) {
     std::filesystem::create_directory(Path("empty"));
     std::filesystem::create_directory(Path("broken"));
@@ -105,6 +166,9 @@ TEST_F(BoardSetupTest, StartUpFailuresEndWithOneAndTheirMessage) {
             },
             2))
             << door.Screen().Text();
+        const std::vector<std::string> events = LoggedEvents(ReadFile("tarvell.log"));
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), "start-up failed: " + c.message);
     }
 }
 

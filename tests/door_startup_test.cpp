@@ -75,7 +75,7 @@ PipedRun RunPiped(const std::string& argumentsAndRedirections) {
 }
 
 TEST_F(DoorStartupTest, WithoutASysopTerminalFatalMessagesGoToStandardError) {
-    const PipedRun run = RunPiped("2>&1");
+    const PipedRun run = RunPiped("LOG=OFF 2>&1");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.output, std::string("No configuration file given!\n") + Example1 + "\n" + Example2 + "\n");
 }

@@ -2,15 +2,19 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "driver/serial_driver.h"
 #include "driver/system_services.h"
+#include "kit/session/call_log.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/output.h"
 
 namespace {
+
+std::string endReason;
 
 void BuiltInClosingText() {
     PrintText("Closing Door ", 0, 0, 10);
@@ -47,12 +51,17 @@ void WriteBack() {
 
 }  // namespace
 
+void NoteCallEnd(std::string_view reason) {
+    if (endReason.empty()) endReason = reason;
+}
+
 void CloseDoor() {
     // A carrier loss or time-up found inside the closing text starts CloseDoor
     // again from here; that inner run ends the program, so the drop file is
     // written once. Each of those causes fires only once.
     ClosingText();
     WriteBack();
+    LogCallEnd(endReason);
     if (Session.NetworkMode == 1) SetSharingRetry(3, 1);
     if (Session.BaudRate != 1 && Session.ComPortName != "COM0:") {
         const auto port = static_cast<int16_t>(std::lround(Session.CommPort));

@@ -16,6 +16,7 @@
 #include "driver/serial_driver.h"
 #include "driver/system_services.h"
 #include "kit/session/clock_helpers.h"
+#include "kit/session/call_log.h"
 #include "kit/session/command_line.h"
 #include "kit/session/drop_common.h"
 #include "kit/session/drop_file_search.h"
@@ -65,7 +66,7 @@ void ChooseCallerSide(const StartupOptions& options) {
 void UseCallerLine(const std::string& lineSpec) {
     if (lineSpec.empty()) return;
     ComUseLine(lineSpec);
-    ChooseCallerLine(CallerLineSource::CommandLine);
+    ChooseCallerLine(CallerLineSource::CommandLine, lineSpec);
     if (LineIsStandardOutput(lineSpec)) LocalTerminalDisable();
 }
 
@@ -73,7 +74,7 @@ void UseCallerLine(const std::string& lineSpec) {
     ShowStartupLine(message, MessageColour);
     ShowStartupLine("Example: DOOR DOORCONF.CFG        (for local or remote use)", ExampleColour);
     ShowStartupLine("         DOOR DOORCONF.CFG LOCAL  (for local mode use)", ExampleColour);
-    EndStartup();
+    EndStartup(message);
 }
 
 [[noreturn]] void ConfigFailure(const std::string& shownName, const std::string& problem) {
@@ -103,9 +104,10 @@ void ReadConfigFile(const std::string& name) {
     if (readError != 0)
         ConfigFailure(name, std::string("could not be read: ") + std::strerror(readError));
     if (linesRead < ConfigLines) {
-        ShowStartupLine("Configuration file ( " + name + " ) has fewer than four lines!", MessageColour);
+        const std::string message = "Configuration file ( " + name + " ) has fewer than four lines!";
+        ShowStartupLine(message, MessageColour);
         ShowStartupLine("It needs: drop file, board name, sysop's first name, sysop's last name.", ExampleColour);
-        EndStartup();
+        EndStartup(message);
     }
 }
 
@@ -152,9 +154,10 @@ void FindDropFileInDirectory(int32_t node) {
     if (!Session.DropFilePath.empty()) return;
     std::string names;
     for (const std::string& name : DropFileNames(node)) names += (names.empty() ? "" : ", ") + name;
-    ShowStartupLine("No drop file in ( " + directory + " )!", MessageColour);
+    const std::string message = "No drop file in ( " + directory + " )!";
+    ShowStartupLine(message, MessageColour);
     ShowStartupLine("Looked for " + names + " in any letter case.", ExampleColour);
-    EndStartup();
+    EndStartup(message);
 }
 
 // The drop files without a node number of their own take it from "NODE=".
@@ -196,6 +199,9 @@ void DoorStartup(int argc, char** argv) {
     // There is no monochrome adapter to ask; the screen save names colour video.
     Session.VideoSegment = static_cast<int16_t>(0xB800);
     DefineLocalWindows();
+    // Known this early, the node names the log's lines of a failed start-up.
+    Session.NodeNumber = static_cast<float>(options.nodeNumber);
+    ChooseCallLog(options.logSetting);
     Session.DropKind = "PCB14";
 
     if (options.firstWord.empty()) ExampleAndEnd("No configuration file given!");
@@ -217,6 +223,7 @@ void DoorStartup(int argc, char** argv) {
     LogInOrReadDropFile(options);
     UseNodeOption(options.nodeNumber);
     Session.TimeCredit = 0;
+    LogCallStart(CallerLineName());
     AcceptEndRequests();
 }
 

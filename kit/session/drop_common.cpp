@@ -7,6 +7,7 @@
 #include "driver/clock.h"
 #include "driver/comm_port.h"
 #include "driver/serial_line.h"
+#include "kit/session/call_log.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/fatal_exit.h"
 #include "kit/session/session_state.h"
@@ -19,6 +20,7 @@ constexpr int LightRed = 12;
 std::string Quoted() { return "( " + Session.DropFilePath + " )"; }
 
 CallerLineSource lineSource = CallerLineSource::ComMapping;
+std::string namedLine;
 
 [[noreturn]] void EndTooShort(std::size_t needed, std::size_t found, const char* unit) {
     EndWithDropFileProblem("is too short: " + std::to_string(needed) + " " + unit + " expected, " +
@@ -34,10 +36,10 @@ void MakeCallRemote() {
 }
 
 void NameFallbackLine() {
-    const auto port = static_cast<int>(std::lround(Session.CommPort));
-    ShowStartupLine("No LINE= given: the caller's line is " + DefaultLineName(port) + " (COM" + std::to_string(port) +
-                        ")",
-                    11);
+    const std::string message = "No LINE= given: the caller's line is " + CallerLineName() + " (COM" +
+                                std::to_string(std::lround(Session.CommPort)) + ")";
+    ShowStartupLine(message, 11);
+    LogEvent(message);
 }
 
 std::string ReadOrEnd() {
@@ -65,9 +67,17 @@ bool ReadOldFile(std::string& bytes) {
 
 }  // namespace
 
-void ChooseCallerLine(CallerLineSource source) { lineSource = source; }
+void ChooseCallerLine(CallerLineSource source, const std::string& lineName) {
+    lineSource = source;
+    namedLine = lineName;
+}
 
 CallerLineSource CallerLineChosen() { return lineSource; }
+
+std::string CallerLineName() {
+    if (lineSource != CallerLineSource::ComMapping) return namedLine;
+    return DefaultLineName(static_cast<int>(std::lround(Session.CommPort)));
+}
 
 void EndWithDropFileProblem(const std::string& problem) {
     FatalStartupMessage("Drop file " + Quoted() + " " + problem + "!", LightRed);

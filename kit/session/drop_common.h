@@ -13,8 +13,10 @@
 // drop file says: "COM0:", a port of 0, "LOCAL"), or the drop file itself
 // (the socket handle of DOOR32.SYS). The COM mapping until told otherwise.
 enum class CallerLineSource { ComMapping, CommandLine, DropFile };
-void ChooseCallerLine(CallerLineSource source);
+void ChooseCallerLine(CallerLineSource source, const std::string& lineName);
 CallerLineSource CallerLineChosen();
+// As given ("STDIO", "FD:5", a device), or the COM port's device.
+std::string CallerLineName();
 // The rate of a remote call whose drop file gives none.
 constexpr int32_t DefaultRemoteRate = 38400;
 

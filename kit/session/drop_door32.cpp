@@ -75,9 +75,10 @@ void ChooseLine(const DropFileLines& file) {
         return;
     }
     if (!DescriptorOpen(handle)) EndWithDropFileProblem("line 2: socket handle " + Value(file, 2) + " is not open");
-    ComUseLine("FD:" + Value(file, 2));
+    const std::string lineName = "FD:" + Value(file, 2);
+    ComUseLine(lineName);
     PreferTelnet();
-    ChooseCallerLine(CallerLineSource::DropFile);
+    ChooseCallerLine(CallerLineSource::DropFile, lineName);
 }
 
 }  // namespace

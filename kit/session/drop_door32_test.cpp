@@ -28,7 +28,7 @@ class Door32Test : public DropFileTest {
 protected:
     void SetUp() override {
         DropFileTest::SetUp();
-        ChooseCallerLine(CallerLineSource::ComMapping);
+        ChooseCallerLine(CallerLineSource::ComMapping, "");
     }
 };
 
@@ -128,7 +128,7 @@ TEST_F(Door32Test, SerialCallerIsOnTheComPortOfTheHandleUnlessALineIsNamed) {
     TestPty line;
     ASSERT_FALSE(line.path.empty());
     ComUseLine(line.path);
-    ChooseCallerLine(CallerLineSource::CommandLine);
+    ChooseCallerLine(CallerLineSource::CommandLine, line.path);
     PlaceDropFile("DOOR32.SYS", Door32("1", "4"));
     ReadDoor32("", "");
     EXPECT_EQ(Session.CommPort, 1) << "the named line, whatever the handle says";
@@ -137,7 +137,7 @@ TEST_F(Door32Test, SerialCallerIsOnTheComPortOfTheHandleUnlessALineIsNamed) {
     EXPECT_EQ(ComClose(1), 0);
 
     // Without a named line the handle is the COM port, and the device is told.
-    ChooseCallerLine(CallerLineSource::ComMapping);
+    ChooseCallerLine(CallerLineSource::ComMapping, "");
     Session = SessionState{};
     ComUseLine(line.path);  // stands in for /dev/ttyS3, which the test machine may lack
     PlaceDropFile("DOOR32.SYS", Door32("1", "4"));

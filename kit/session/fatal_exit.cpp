@@ -6,6 +6,7 @@
 
 #include "driver/console.h"
 #include "driver/local_terminal.h"
+#include "kit/session/call_log.h"
 #include "kit/session/session_state.h"
 
 void ShowStartupLine(std::string_view line, int colour) {
@@ -19,12 +20,13 @@ void ShowStartupLine(std::string_view line, int colour) {
     if (!LocalTerminalPresent()) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
-void EndStartup() {
+void EndStartup(std::string_view reason) {
+    LogEvent("start-up failed: " + std::string(reason));
     LocalTerminalKeepScreenOnExit();
     std::exit(1);
 }
 
 void FatalStartupMessage(std::string_view message, int colour) {
     ShowStartupLine(message, colour);
-    EndStartup();
+    EndStartup(message);
 }

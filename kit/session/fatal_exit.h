@@ -5,6 +5,7 @@
 // local screen (readable after the program has ended), exit code 1 so that the
 // board's log shows the failure, nothing written back.
 [[noreturn]] void FatalStartupMessage(std::string_view message, int colour);
-// For several lines in their colours: write them with ShowStartupLine, then end.
+// For several lines in their colours: write them with ShowStartupLine, then
+// end, naming the reason for the call log.
 void ShowStartupLine(std::string_view line, int colour);
-[[noreturn]] void EndStartup();
+[[noreturn]] void EndStartup(std::string_view reason);

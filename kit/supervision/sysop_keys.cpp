@@ -41,6 +41,7 @@ void ToggleShown(float& flag) {
 [[noreturn]] void SendBackToBoard() {
     NewLines(3);
     PrintText("Sysop requested you return to " + Session.BoardName + "...", 1, 1, 12);
+    NoteCallEnd("the sysop sent the caller back");
     CloseDoor();
 }
 

@@ -27,6 +27,7 @@ void TimeWarnings(float minutesLeft) {
         Session.TimeCheck = "N";
         Session.LastWarning = 99;
         PrintText("Sorry, but your time is up!", 1, 1, 12);
+        NoteCallEnd("time is up");
         CloseDoor();
     }
 }

@@ -38,6 +38,7 @@ void CheckTime() {
 void CheckKeyboardTime(const InputCall& call) {
     if (!KeyboardDeadlineReached(call.deadline)) return;
     PrintText("Sorry, but your keyboard time has expired!", 1, 1, 12);
+    NoteCallEnd("keyboard idle too long");
     CloseDoor();
 }
 

@@ -1,0 +1,29 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// The call log: a record of what happened on every node, for the sysop.
+// Each event is one line, "2026-12-25 06:41:07 node 3 pid 4711: text",
+// appended with a single write() to a file opened with O_APPEND, so that
+// the nodes of a board may share one log and their lines never interleave.
+// The door creates the file only as a new file of its own (exclusively,
+// never through a link) and opens an existing one without following a link:
+// it runs in directories that other users may write. Control characters in
+// the text are shown as "?", so that no caller's name can forge a line or
+// send escape sequences to the terminal the log is read on.
+//
+// The log is off until ChooseCallLog; a log that cannot be opened is told on
+// the local screen (standard error without a sysop terminal) and the call
+// goes on without it.
+
+// "LOG=" as given: "" for tarvell.log in the current directory, a path, "-"
+// for standard error, "OFF" (any letter case) for none.
+void ChooseCallLog(const std::string& setting);
+void LogEvent(std::string_view text);
+
+// The call has started: the caller, the line and rate, the drop file.
+void LogCallStart(const std::string& lineName);
+// Logs the end with its reason ("" when the caller quit) and the minutes
+// since the start; any other reason is also shown on the sysop's terminal
+// once the door has given it back.
+void LogCallEnd(const std::string& reason);
