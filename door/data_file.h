@@ -16,6 +16,7 @@ int EntryCount();
 // Fills RecordBuffer from record n; false when the entry is no longer there
 // (another node removed entries meanwhile).
 bool ReadEntry(int n);
+// The three changes below are the only ways the door changes the list.
 // Appends RecordBuffer as the new last entry.
 void AppendEntry();
 // Writes RecordBuffer over the entry read as record n, which held `asRead`,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -54,21 +55,36 @@ std::string WorkPathBeside(const std::string& path, const std::string& workName)
     return path.substr(0, nameAt) + (workName.empty() ? "." + path.substr(nameAt) + ".XXXXXX" : workName);
 }
 
+// Where the file's directory may not be written, nothing can be renamed
+// into it: the file is rewritten in place from a work file kept here.
+std::string PrivateWorkPath(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return std::string(P_tmpdir) + "/." + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
+}
+
+struct WorkFile {
+    int fd = -1;
+    std::string error;    // when fd < 0
+    int errorNumber = 0;  // its errno
+};
+
 // A file of this process's own: a planted link, FIFO or hard link under a
 // fixed name is removed, never opened.
-int CreateWorkFile(std::string& workPath, bool fixedName, std::string& error) {
+WorkFile CreateWorkFile(std::string& workPath, bool fixedName) {
+    WorkFile work;
+    const char* action = "Cannot create";
     if (!fixedName) {
-        const int fd = mkostemp(workPath.data(), O_CLOEXEC);
-        if (fd < 0) error = Failure("Cannot create", workPath);
-        return fd;
+        work.fd = mkostemp(workPath.data(), O_CLOEXEC);
+    } else if (unlink(workPath.c_str()) == -1 && errno != ENOENT) {
+        action = "Cannot remove the old work file";
+    } else {
+        work.fd = open(workPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     }
-    if (unlink(workPath.c_str()) == -1 && errno != ENOENT) {
-        error = Failure("Cannot remove the old work file", workPath);
-        return -1;
+    if (work.fd < 0) {
+        work.errorNumber = errno;
+        work.error = Failure(action, workPath);
     }
-    const int fd = open(workPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0) error = Failure("Cannot create", workPath);
-    return fd;
+    return work;
 }
 
 // The mode a plain create would give; mkostemp makes the file private.
@@ -90,10 +106,11 @@ std::string TakeOwner(int fd, const struct stat& old, const std::string& workPat
     return errno == EPERM ? "" : Failure("Cannot set the owner of", workPath);
 }
 
-// Decides how the file is replaced, readies the work file for a rename and
-// flushes it, so that its complete contents are on disk before the file is touched.
+// Decides how the file is replaced (inPlace may be set already), readies the
+// work file for a rename and flushes it, so that its complete contents are on
+// disk before the file is touched.
 std::string SettleWorkFile(int fd, const Target& target, const std::string& workPath, bool& inPlace) {
-    inPlace = target.exists && target.st.st_nlink > 1;
+    inPlace = inPlace || (target.exists && target.st.st_nlink > 1);
     if (target.exists && !inPlace) {
         bool owned = false;
         const std::string error = TakeOwner(fd, target.st, workPath, owned);
@@ -172,10 +189,16 @@ std::string ReplaceFile(const std::string& path, const FileFill& fill, const Fil
     std::string error = FindTarget(path, target);
     if (!error.empty()) return error;
     std::string workPath = WorkPathBeside(target.path, how.workName);
-    const int fd = CreateWorkFile(workPath, !how.workName.empty(), error);
-    if (fd < 0) return error;
-
+    WorkFile work = CreateWorkFile(workPath, !how.workName.empty());
     bool inPlace = false;
+    if (work.fd < 0 && target.exists && (work.errorNumber == EACCES || work.errorNumber == EPERM)) {
+        workPath = PrivateWorkPath(target.path);
+        work = CreateWorkFile(workPath, false);
+        inPlace = true;
+    }
+    if (work.fd < 0) return work.error;
+    const int fd = work.fd;
+
     bool keepWork = false;
     error = fill(fd, workPath);
     if (error.empty()) error = SettleWorkFile(fd, target, workPath, inPlace);
@@ -184,7 +207,7 @@ std::string ReplaceFile(const std::string& path, const FileFill& fill, const Fil
     if (close(fd) == -1 && error.empty() && !inPlace) error = Failure("Cannot write", workPath);
     if (error.empty() && !inPlace) error = RenameOver(workPath, target, path);
     // Should the removal fail, a leftover under a fixed name is removed by the
-    // next replacement, and a unique name stays hidden beside the file.
+    // next replacement, and a unique name stays hidden.
     if (!keepWork && (inPlace || !error.empty())) (void)unlink(workPath.c_str());
     return error;
 }

@@ -16,7 +16,9 @@
 // either the old file or the new one, whole, also after a power loss. Where
 // the owner cannot be given to the work file (not permitted) or the file has
 // other hard links, the file is rewritten in place from the flushed work
-// file, with room reserved first, then cut to length and flushed.
+// file, with room reserved first, then cut to length and flushed. So it is
+// where the directory may not be written: the work file is then a private
+// one in the system's temporary directory.
 //
 // A missing file is created (with the mode a plain create would give); a
 // link to a missing file is refused, as is anything but a regular file.

@@ -103,15 +103,20 @@ TEST(FileReplaceTest, ARootProcessHandsTheNewFileToTheOldOwner) {
     EXPECT_EQ(FileBytes(path), "NEW");
 }
 
-TEST(FileReplaceTest, WhereTheOwnerCannotBeKeptTheFileIsRewrittenInPlace) {
+// Root's file, writable by the group of the node's user, in a directory that
+// user may or may not write.
+TEST(FileReplaceTest, WhereTheOwnerCannotBeKeptOrNothingRenamedTheFileIsRewrittenInPlace) {
     if (!other_user::Possible()) GTEST_SKIP() << "only root can act as another user";
-    ScratchDir dir;
-    // Root's file, writable by the group of the node's user.
-    const std::string path = SharedFile(dir, 0, other_user::Gid, 0664);
-    const ino_t inode = StatOf(path).st_ino;
-    EXPECT_EQ(other_user::Run([&] { return ReplaceFileBytes(path, "NEW, AND LONGER THAN BEFORE"); }), "");
-    EXPECT_EQ(other_user::OwnerAndMode(path), "0:65534 664");
-    EXPECT_EQ(StatOf(path).st_ino, inode);
-    EXPECT_EQ(FileBytes(path), "NEW, AND LONGER THAN BEFORE");
-    EXPECT_EQ(EntriesIn(dir), 1u);
+    for (const mode_t directoryMode : {0777, 0755}) {
+        SCOPED_TRACE(directoryMode);
+        ScratchDir dir;
+        const std::string path = SharedFile(dir, 0, other_user::Gid, 0664);
+        ASSERT_EQ(chmod(dir.File("").c_str(), directoryMode), 0);
+        const ino_t inode = StatOf(path).st_ino;
+        EXPECT_EQ(other_user::Run([&] { return ReplaceFileBytes(path, "NEW, AND LONGER THAN BEFORE"); }), "");
+        EXPECT_EQ(other_user::OwnerAndMode(path), "0:65534 664");
+        EXPECT_EQ(StatOf(path).st_ino, inode);
+        EXPECT_EQ(FileBytes(path), "NEW, AND LONGER THAN BEFORE");
+        EXPECT_EQ(EntriesIn(dir), 1u);
+    }
 }

@@ -182,23 +182,28 @@ TEST(ListingReplaceShareTest, NodesSharingAListByALinkKeepSharingItAfterADeletio
     }
 }
 
+// The node's user may write the list through its group, and may or may not
+// write the list's directory.
 TEST(ListingReplaceOwnerTest, ADeletionByAnotherUsersNodeKeepsTheListsOwnerAndMode) {
     if (!other_user::Possible()) GTEST_SKIP() << "only root can act as another user";
-    ScratchDir dir;
-    const std::string path = dir.File(ListingFileName);
-    WriteBytes(path, std::string(MakeListing("One").bytes, 104) + std::string(MakeListing("Two").bytes, 104));
-    ASSERT_EQ(chmod(dir.File("").c_str(), 0777), 0);
-    ASSERT_EQ(chown(path.c_str(), 0, other_user::Gid), 0);
-    ASSERT_EQ(chmod(path.c_str(), 0664), 0);
-    EXPECT_EQ(other_user::Run([&] {
-                  ListingFile file;
-                  ListingOutcome outcome = file.Open(path);
-                  ListingRemoval removal;
-                  if (outcome.Ok()) outcome = file.RemoveByName("One", removal);
-                  return outcome.error;
-              }),
-              "");
-    EXPECT_EQ(other_user::OwnerAndMode(path), "0:65534 664");
-    EXPECT_EQ(NamesIn(path), std::vector<std::string>{"Two"});
-    EXPECT_FALSE(std::filesystem::exists(dir.File(ListingWorkFileName)));
+    for (const mode_t directoryMode : {0777, 0755}) {
+        SCOPED_TRACE(directoryMode);
+        ScratchDir dir;
+        const std::string path = dir.File(ListingFileName);
+        WriteBytes(path, std::string(MakeListing("One").bytes, 104) + std::string(MakeListing("Two").bytes, 104));
+        ASSERT_EQ(chmod(dir.File("").c_str(), directoryMode), 0);
+        ASSERT_EQ(chown(path.c_str(), 0, other_user::Gid), 0);
+        ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+        EXPECT_EQ(other_user::Run([&] {
+                      ListingFile file;
+                      ListingOutcome outcome = file.Open(path);
+                      ListingRemoval removal;
+                      if (outcome.Ok()) outcome = file.RemoveByName("One", removal);
+                      return outcome.error;
+                  }),
+                  "");
+        EXPECT_EQ(other_user::OwnerAndMode(path), "0:65534 664");
+        EXPECT_EQ(NamesIn(path), std::vector<std::string>{"Two"});
+        EXPECT_FALSE(std::filesystem::exists(dir.File(ListingWorkFileName)));
+    }
 }
