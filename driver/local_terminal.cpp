@@ -53,6 +53,8 @@ bool disabled = false;
 bool started = false;
 bool present = false;
 bool suspended = false;
+// Set by SIGWINCH: the size is read again before the next frame.
+volatile sig_atomic_t sizeChanged = 1;
 constexpr int outputFd = STDOUT_FILENO;
 int keyboardFd = -1;
 bool keyboardAlive = false;
@@ -181,16 +183,41 @@ int FindKeyboard() {
     return open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
 }
 
+void OnResize(int) {
+    sizeChanged = 1;
+    SignalWakeup();  // a wait at a prompt paints at once
+}
+
+void WatchSize() {
+    WakeupFd();  // made now, outside the handler
+    struct sigaction action {};
+    action.sa_handler = OnResize;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &action, nullptr);
+}
+
+// A new size waits for the end of a frame that is still going out: that
+// frame was made for the old one.
+void TakeNewSize() {
+    if (!sizeChanged || sink.Behind()) return;
+    sizeChanged = 0;
+    winsize size{};
+    if (ioctl(outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+        sink.Painter().SetTerminalSize(size.ws_row, size.ws_col);
+}
+
+// The status line's window stays on the terminal's bottom rows.
+int StatusTop() {
+    const ConsoleWindow* status = FindConsoleWindow(2);
+    return status->defined && status->page == 0 ? status->top : ScreenRows;
+}
+
 void PaintNow() {
     if (!present || suspended) return;
-    winsize size{};
-    if (!sink.Behind() && ioctl(outputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
-        sink.Painter().SetTerminalSize(size.ws_row, size.ws_col) && !sink.Send("\x1b[0m\x1b[2J")) {
-        LoseTerminal();
-        return;
-    }
+    TakeNewSize();
     const HardwareCursor cursor = LocalHardwareCursor();
-    const ScreenImage image{VideoPage(0), cursor.row, cursor.column, cursor.visible};
+    const ScreenImage image{VideoPage(0), cursor.row, cursor.column, cursor.visible, StatusTop()};
     lastPaint = Now();
     if (!sink.Paint(image)) LoseTerminal();
 }
@@ -268,6 +295,7 @@ void LocalTerminalStartOnce() {
     }
     present = true;
     keyboardAlive = keyboardFd >= 0;
+    WatchSize();
     if (!ShowAlternateScreen()) LoseTerminal();
 }
 
@@ -367,6 +395,7 @@ void LocalTerminalSuspend() {
 void LocalTerminalResume() {
     if (!present || !suspended) return;
     suspended = false;
+    sizeChanged = 1;  // the shell's terminal may have been resized meanwhile
     if (!ApplyNonBlocking() || !ApplyRawMode() || !ShowAlternateScreen()) {
         LoseTerminal();
         return;

@@ -20,6 +20,8 @@ int BackgroundCode(uint8_t attribute) { return 40 + AnsiColourOfPc[(attribute >>
 // Bytes a cursor movement costs, against which rewriting a short gap is weighed.
 constexpr int CursorMoveCost = 6;
 
+constexpr uint8_t NoticeAttribute = 0x4F;  // bright white on red
+
 }  // namespace
 
 void AppendPcAttribute(std::string& out, uint8_t attribute, int from) {
@@ -57,8 +59,59 @@ bool ScreenPainter::SetTerminalSize(int rows, int columns) {
     if (rows == rows_ && columns == columns_) return false;
     rows_ = rows;
     columns_ = columns;
+    MakeNotice();
     Invalidate();
     return true;
+}
+
+void ScreenPainter::MakeNotice() {
+    const std::string text = "Terminal " + std::to_string(columns_) + "x" + std::to_string(rows_) +
+                             " is too small: the screen needs " + std::to_string(ScreenColumns) + "x" +
+                             std::to_string(ScreenRows);
+    for (int column = 0; column < ScreenColumns; ++column) {
+        notice_[2 * column] = column < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[column]) : ' ';
+        notice_[2 * column + 1] = NoticeAttribute;
+    }
+}
+
+// The shown part of the main rows moves no more than it must to keep the
+// cursor in it.
+void ScreenPainter::FollowCursor(const ScreenImage& image, int mainRows, int shownMainRows) {
+    const int row = image.cursorRow;
+    if (image.cursorVisible && row >= 0 && row < mainRows) {
+        if (row < firstMainRow_) firstMainRow_ = row;
+        if (row >= firstMainRow_ + shownMainRows) firstMainRow_ = row - shownMainRows + 1;
+    }
+    firstMainRow_ = std::clamp(firstMainRow_, 0, mainRows - shownMainRows);
+}
+
+// Which rows the terminal shows where: the main rows from its top (below the
+// notice when they do not all fit), the status rows on its bottom rows.
+int ScreenPainter::Arrange(const ScreenImage& image, ShownRow rows[MostRows]) {
+    const int statusTop = std::clamp(image.statusTop, 0, ScreenRows);
+    if (statusTop != statusTop_) {
+        statusTop_ = statusTop;
+        Invalidate();
+    }
+    const int statusRows = std::min(ScreenRows - statusTop, rows_);
+    int room = rows_ - statusRows;
+    int count = 0;
+    if ((rows_ < ScreenRows || columns_ < ScreenColumns) && room > 0) {
+        rows[count++] = {0, -1, notice_};
+        --room;
+    }
+    const int mainRows = std::min(statusTop, room);
+    FollowCursor(image, statusTop, mainRows);
+    const int mainAt = count;
+    for (int row = 0; row < mainRows; ++row) {
+        const int screenRow = firstMainRow_ + row;
+        rows[count++] = {mainAt + row, screenRow, image.cells + screenRow * RowBytes};
+    }
+    for (int row = 0; row < statusRows; ++row) {
+        const int screenRow = statusTop + row;
+        rows[count++] = {rows_ - statusRows + row, screenRow, image.cells + screenRow * RowBytes};
+    }
+    return count;
 }
 
 void ScreenPainter::MoveTo(int row, int column, std::string& out) {
@@ -87,57 +140,62 @@ void ScreenPainter::DrawCell(int row, int column, const uint8_t* cell, std::stri
     if (++column_ >= columns_) row_ = column_ = -1;
 }
 
-void ScreenPainter::PaintCursor(const ScreenImage& image, std::string& out) {
-    if (image.cursorVisible) {
-        MoveTo(std::min(image.cursorRow, rows_ - 1), std::min(image.cursorColumn, columns_ - 1), out);
+// Draws the cells of one shown row that differ from what it showed.
+int ScreenPainter::PaintRow(const ShownRow& row, uint8_t* shown, int changed, std::string& out) {
+    const int columns = std::min(columns_, ScreenColumns);
+    if (shownValid_ && std::memcmp(shown, row.cells, columns * 2) == 0) return changed;
+    int lastDrawn = -1;
+    for (int column = 0; column < columns; ++column) {
+        const uint8_t* cell = row.cells + column * 2;
+        if (shownValid_ && shown[column * 2] == cell[0] && shown[column * 2 + 1] == cell[1]) continue;
+        if (changed == 0 && cursorVisible_ != 0) {
+            out += "\x1b[?25l";  // no cursor flickering over the frame
+            cursorVisible_ = 0;
+        }
+        // A short gap of unchanged cells in the current colour is cheaper
+        // to write again than to jump over.
+        if (lastDrawn >= 0 && row_ == row.terminalRow && column - lastDrawn - 1 < CursorMoveCost) {
+            bool sameColour = true;
+            for (int gap = lastDrawn + 1; gap < column; ++gap) {
+                const uint8_t* gapCell = row.cells + gap * 2;
+                sameColour = sameColour && gapCell[1] == attribute_ && gapCell[0] >= 0x20 && gapCell[0] < 0x7F;
+            }
+            if (sameColour) {
+                for (int gap = lastDrawn + 1; gap < column; ++gap) DrawCell(row.terminalRow, gap, row.cells + gap * 2, out);
+            }
+        }
+        DrawCell(row.terminalRow, column, cell, out);
+        shown[column * 2] = cell[0];
+        shown[column * 2 + 1] = cell[1];
+        lastDrawn = column;
+        ++changed;
     }
-    if (cursorVisible_ != static_cast<int>(image.cursorVisible)) {
-        out += image.cursorVisible ? "\x1b[?25h" : "\x1b[?25l";
-        cursorVisible_ = image.cursorVisible;
+    return changed;
+}
+
+void ScreenPainter::PaintCursor(const ScreenImage& image, const ShownRow* rows, int count, std::string& out) {
+    const ShownRow* cursorRow = nullptr;
+    for (int at = 0; at < count; ++at)
+        if (rows[at].screenRow == image.cursorRow) cursorRow = &rows[at];
+    const bool visible = image.cursorVisible && cursorRow != nullptr && image.cursorColumn < columns_;
+    if (visible) MoveTo(cursorRow->terminalRow, image.cursorColumn, out);
+    if (cursorVisible_ != static_cast<int>(visible)) {
+        out += visible ? "\x1b[?25h" : "\x1b[?25l";
+        cursorVisible_ = visible;
     }
 }
 
 int ScreenPainter::Paint(const ScreenImage& image, std::string& out) {
-    const int rows = std::min(rows_, ScreenRows);
-    const int columns = std::min(columns_, ScreenColumns);
-    int changed = 0;
-    for (int row = 0; row < rows; ++row) {
-        const int rowStart = row * ScreenColumns * 2;
-        if (shownValid_ && std::memcmp(shown_ + rowStart, image.cells + rowStart, columns * 2) == 0) continue;
-        int lastDrawn = -1;
-        for (int column = 0; column < columns; ++column) {
-            const int offset = rowStart + column * 2;
-            const uint8_t* cell = image.cells + offset;
-            if (shownValid_ && shown_[offset] == cell[0] && shown_[offset + 1] == cell[1]) continue;
-            if (changed == 0 && cursorVisible_ != 0) {
-                out += "\x1b[?25l";  // no cursor flickering over the frame
-                cursorVisible_ = 0;
-            }
-            // A short gap of unchanged cells in the current colour is cheaper
-            // to write again than to jump over.
-            if (lastDrawn >= 0 && row_ == row && column - lastDrawn - 1 < CursorMoveCost) {
-                bool sameColour = true;
-                for (int gap = lastDrawn + 1; gap < column; ++gap) {
-                    const uint8_t* gapCell = image.cells + rowStart + gap * 2;
-                    sameColour = sameColour && gapCell[1] == attribute_ && gapCell[0] >= 0x20 && gapCell[0] < 0x7F;
-                }
-                if (sameColour) {
-                    for (int gap = lastDrawn + 1; gap < column; ++gap) {
-                        DrawCell(row, gap, image.cells + rowStart + gap * 2, out);
-                    }
-                }
-            }
-            DrawCell(row, column, cell, out);
-            shown_[offset] = cell[0];
-            shown_[offset + 1] = cell[1];
-            lastDrawn = column;
-            ++changed;
-        }
-    }
+    ShownRow rows[MostRows];
+    const int count = Arrange(image, rows);
+    // Drawn afresh, the terminal has nothing on it but what this frame draws.
     if (!shownValid_) {
-        std::memcpy(shown_, image.cells, VideoMemorySize);
-        shownValid_ = true;
+        out += "\x1b[0m\x1b[2J";
+        attribute_ = -1;
     }
-    PaintCursor(image, out);
+    int changed = 0;
+    for (int at = 0; at < count; ++at) changed = PaintRow(rows[at], shown_[at], changed, out);
+    shownValid_ = true;
+    PaintCursor(image, rows, count, out);
     return changed;
 }

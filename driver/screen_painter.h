@@ -10,31 +10,53 @@ struct ScreenImage {
     int cursorRow = 0;               // from 0
     int cursorColumn = 0;
     bool cursorVisible = true;
+    // The rows from this one (from 0) to the last are the status line's:
+    // they stay on the terminal's bottom rows. ScreenRows when there are none.
+    int statusTop = ScreenRows;
 };
 
 // Turns the cell array into terminal output, sending only what differs from
-// what the terminal already shows. The terminal is taken to be an ANSI
-// terminal of rows x columns cells; cells outside it are not drawn.
+// what the terminal already shows. The terminal is an ANSI terminal of rows x
+// columns cells, of any size: the status rows stand on its bottom rows and the
+// rows above them at its top, from column 1. A terminal too small for them all
+// says so on its top row, and shows the part of the main rows that holds the
+// cursor.
 class ScreenPainter {
 public:
-    // The terminal's contents are unknown (start, resume, resize): the next
-    // frame draws every cell.
+    // The terminal's contents are unknown (start, resume): the next frame
+    // clears it and draws every cell.
     void Invalidate();
-    // True when the size changed (and the next frame draws every cell).
+    // True when the size changed (and the next frame starts afresh).
     bool SetTerminalSize(int rows, int columns);
     // Appends the frame to out; returns the number of cells it redrew.
     int Paint(const ScreenImage& image, std::string& out);
 
 private:
+    static constexpr int RowBytes = ScreenColumns * 2;
+    static constexpr int MostRows = ScreenRows + 1;  // every row and the notice
+
+    // One row the terminal shows: where, and the cells it shows there.
+    struct ShownRow {
+        int terminalRow;
+        int screenRow;  // -1 for the notice
+        const uint8_t* cells;
+    };
+    int Arrange(const ScreenImage& image, ShownRow rows[MostRows]);
+    void FollowCursor(const ScreenImage& image, int mainRows, int shownMainRows);
+    void MakeNotice();
     void MoveTo(int row, int column, std::string& out);
     void SetAttribute(uint8_t attribute, std::string& out);
     void DrawCell(int row, int column, const uint8_t* cell, std::string& out);
-    void PaintCursor(const ScreenImage& image, std::string& out);
+    int PaintRow(const ShownRow& row, uint8_t* shown, int changed, std::string& out);
+    void PaintCursor(const ScreenImage& image, const ShownRow* rows, int count, std::string& out);
 
-    uint8_t shown_[VideoMemorySize] = {};
+    uint8_t shown_[MostRows][RowBytes] = {};  // by place in the arrangement
     bool shownValid_ = false;
     int rows_ = ScreenRows;
     int columns_ = ScreenColumns;
+    int statusTop_ = -1;        // the arrangement shown_ belongs to
+    int firstMainRow_ = 0;      // the first main row shown, when not all fit
+    uint8_t notice_[RowBytes] = {};
     int attribute_ = -1;        // attribute the terminal writes with; -1 unknown
     int row_ = -1, column_ = -1;  // terminal cursor; -1 unknown
     int cursorVisible_ = -1;    // -1 unknown

@@ -53,9 +53,28 @@ TEST(ScreenPainter, DrawsEverythingAgainAfterInvalidate) {
     painter.Invalidate();
     out.clear();
     EXPECT_EQ(painter.Paint(screen.Image(), out), ScreenRows * ScreenColumns);
-    EXPECT_TRUE(painter.SetTerminalSize(24, 80));
+    EXPECT_TRUE(out.starts_with("\x1b[0m\x1b[2J")) << out;  // nothing left of what was there
+    EXPECT_FALSE(painter.SetTerminalSize(25, 80));
+    EXPECT_TRUE(painter.SetTerminalSize(24, 60));
     out.clear();
-    EXPECT_EQ(painter.Paint(screen.Image(), out), 24 * ScreenColumns);  // row 25 is off the terminal
+    EXPECT_EQ(painter.Paint(screen.Image(), out), 24 * 60);  // a notice and 23 rows, cut to the width
+}
+
+// On a taller terminal the status rows stand on its last rows, the main rows
+// at its top; the rows between are left blank.
+TEST(ScreenPainter, StatusRowsStayAtTheBottomOfATallTerminal) {
+    TestCells screen;
+    ScreenPainter painter;
+    painter.SetTerminalSize(40, 100);
+    ScreenImage image = screen.Image(5, 7);
+    image.statusTop = 23;
+    std::string out;
+    EXPECT_EQ(painter.Paint(image, out), ScreenRows * ScreenColumns);
+    screen.Put(22, 0, 'm');
+    screen.Put(24, 61, '9', 0x70);
+    out.clear();
+    EXPECT_EQ(painter.Paint(image, out), 2);
+    EXPECT_EQ(out, "\x1b[?25l\x1b[23;1Hm\x1b[40;62H\x1b[30;47m9\x1b[6;8H\x1b[?25h");
 }
 
 }  // namespace

@@ -142,6 +142,55 @@ TEST(LocalConsole, GivesTheTerminalBackOnEveryEnd) {
     }
 }
 
+// The status line keeps to the terminal's bottom rows whatever its size; a
+// terminal too small for the main window says so, and shows the part of it
+// that holds the cursor.
+TEST(LocalConsole, FitsTheScreenToTheTerminalsSize) {
+    const std::string status = " Console demo   press q to quit";
+    struct Case {
+        int rows, columns;
+        const char* notice;
+    } cases[] = {
+        {24, 80, "Terminal 80x24 is too small: the screen needs 80x25"},
+        {20, 60, "Terminal 60x20 is too small: the screen needs 80x25"},
+        {30, 100, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+        PtyProgram demo({.path = Demo, .rows = c.rows, .columns = c.columns});
+        ASSERT_TRUE(demo.WaitForRow(c.rows, status));
+        EXPECT_EQ(demo.Screen().Row(c.rows - 1), " keys read: 0");
+        const int mainTop = c.notice ? 2 : 1;
+        EXPECT_EQ(demo.Screen().Row(mainTop), "Console demo ready");
+        if (c.notice) EXPECT_EQ(demo.Screen().Row(1), c.notice);
+        else EXPECT_EQ(demo.Screen().Row(24), "");
+        // Keys enough to scroll the main window: the cursor on its last row
+        // stands right above the status line, the newest key above it.
+        for (int key = 0; key < 30; ++key) demo.Type(key % 2 ? "a" : "b");
+        ASSERT_TRUE(demo.WaitForRow(c.rows - 1, " keys read: 30"));
+        const int cursorRow = c.notice ? c.rows - 2 : 23;
+        EXPECT_TRUE(demo.WaitForRow(cursorRow - 1, "KEY 97"));
+        EXPECT_EQ(demo.Screen().Row(cursorRow - 2), "KEY 98");
+        EXPECT_EQ(demo.Screen().Cursor(), std::make_pair(cursorRow, 1));
+        demo.Type("q");
+        EXPECT_EQ(demo.WaitForExit().code, 0);
+    }
+}
+
+TEST(LocalConsole, AResizedTerminalIsRepaintedAtOnce) {
+    PtyProgram demo({.path = Demo});
+    ASSERT_TRUE(demo.WaitForRow(25, " Console demo   press q to quit"));
+    // The demo waits for keys 5 s at a time: only the resize can wake it.
+    demo.Resize(30, 100);
+    EXPECT_TRUE(demo.WaitForRow(30, " Console demo   press q to quit", 1));
+    EXPECT_EQ(demo.Screen().Row(1), "Console demo ready");
+    demo.Resize(20, 60);
+    EXPECT_TRUE(demo.WaitForRow(20, " Console demo   press q to quit", 1));
+    EXPECT_EQ(demo.Screen().Row(1), "Terminal 60x20 is too small: the screen needs 80x25");
+    demo.Type("q");
+    EXPECT_EQ(demo.WaitForExit().code, 0);
+}
+
 TEST(LocalConsole, LendsTheTerminalToAShellAndTakesItBack) {
     PtyProgram demo({.path = Demo});
     ASSERT_TRUE(demo.WaitForText("Console demo ready"));

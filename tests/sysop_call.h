@@ -59,6 +59,7 @@ inline std::string DoorSys() {
 struct CallOptions {
     CallerLine::Kind line = CallerLine::Kind::Pty;
     std::vector<std::pair<std::string, std::string>> environment = {};
+    int rows = 25, columns = 80;  // the sysop's terminal
 };
 
 class SysopCall : public ::testing::Test {
@@ -89,7 +90,9 @@ protected:
                                                            .arguments = {(dir / "door.cfg").string(), caller->LineOption()},
                                                            .environment = environment,
                                                            .workingDirectory = dir.string(),
-                                                           .callerLine = caller.get()});
+                                                           .callerLine = caller.get(),
+                                                           .rows = options.rows,
+                                                           .columns = options.columns});
         return door->Started() && door->WaitForText(MenuPrompt) && Caller().WaitForText(MenuPrompt);
     }
 

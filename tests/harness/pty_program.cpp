@@ -54,7 +54,7 @@ void WriteAllOrFail(int fd, std::string_view bytes) {
 
 }  // namespace
 
-PtyProgram::PtyProgram(const ProgramOptions& options) {
+PtyProgram::PtyProgram(const ProgramOptions& options) : screen_(options.rows, options.columns) {
     masterFd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (masterFd_ < 0 || grantpt(masterFd_) != 0 || unlockpt(masterFd_) != 0) {
         ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
@@ -118,6 +118,14 @@ void PtyProgram::Press(Key key) {
 }
 
 void PtyProgram::PressAlt(char letter) { Type(std::string("\x1b") + letter); }
+
+void PtyProgram::Resize(int rows, int columns) {
+    screen_.Resize(rows, columns);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    if (ioctl(masterFd_, TIOCSWINSZ, &size) != 0) ADD_FAILURE() << "cannot resize: " << std::strerror(errno);
+}
 
 ExitStatus PtyProgram::WaitForExit(double seconds) {
     ExitStatus status;

@@ -69,6 +69,8 @@ public:
 
     int Rows() const { return rows_; }
     int Columns() const { return columns_; }
+    // The emulator's size changes, as a terminal window's does.
+    void Resize(int rows, int columns);
     ScreenCell Cell(int row, int column) const;  // from 1
     std::string Row(int row) const;              // UTF-8, trailing blanks cut
     std::string Text() const;                    // every row, joined by '\n'
@@ -91,7 +93,7 @@ private:
     std::string RowLocked(int row) const;
     static int PropertyChanged(int property, void* value, void* self);
 
-    const int rows_, columns_;
+    int rows_, columns_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     VTerm* vterm_ = nullptr;
@@ -155,9 +157,11 @@ struct ProgramOptions {
     std::vector<std::pair<std::string, std::string>> environment = {};  // added or replaced
     std::string workingDirectory = {};                                   // "" = the test's
     CallerLine* callerLine = nullptr;                               // its descriptor is inherited
+    int rows = 25, columns = 80;                                     // the terminal's size
 };
 
-// A program running on the slave side of a pseudo-terminal of 80 x 25.
+// A program running on the slave side of a pseudo-terminal, 80 x 25 unless
+// the options say otherwise.
 class PtyProgram {
 public:
     explicit PtyProgram(const ProgramOptions& options);
@@ -173,6 +177,8 @@ public:
     // ESC is followed by a pause, so that it is not taken as the start of a sequence.
     void Press(Key key);
     void PressAlt(char letter);
+    // The terminal window takes a new size; the program is told (SIGWINCH).
+    void Resize(int rows, int columns);
 
     bool WaitForText(std::string_view text, double seconds = 10) { return screen_.WaitForText(text, seconds); }
     bool WaitForRow(int row, std::string_view text, double seconds = 10) {

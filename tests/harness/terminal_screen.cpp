@@ -73,6 +73,13 @@ int TerminalScreen::PropertyChanged(int property, void* value, void* self) {
     return 1;
 }
 
+void TerminalScreen::Resize(int rows, int columns) {
+    std::lock_guard lock(mutex_);
+    rows_ = rows;
+    columns_ = columns;
+    vterm_set_size(vterm_, rows, columns);
+}
+
 void TerminalScreen::Attach(int fd) {
     Detach();
     stopFd_ = eventfd(0, EFD_CLOEXEC);

@@ -24,12 +24,16 @@ void DefineWindows() {
     WindowAnsiMode(2);
 }
 
+// As the door's status line: the cursor goes back to the main window.
 void DrawStatusLine(const std::string& text) {
+    int row = 1, column = 1;
+    WindowGetCursor(1, row, column);
     WindowSetAttribute(2, ColorAttribute(0, 7));
     WindowLocate(2, 24, 1);
     WindowWrite(2, "\x1b[K" + text);
     WindowLocate(2, 25, 1);
     WindowWrite(2, "\x1b[K\x1b[34;47m Console demo\x1b[30;47m   press q to quit");
+    WindowLocate(1, row, column);
 }
 
 std::string DescribeKey(const std::string& key) {
