@@ -31,7 +31,9 @@
 #include <thread>
 #include <vector>
 
+#include "driver/caller_stream.h"
 #include "driver/clock.h"
+#include "driver/comm_port.h"
 #include "driver/local_terminal.h"
 #include "driver/serial_driver.h"
 #include "driver/serial_ports.h"
@@ -279,15 +281,32 @@ double CatEchoMicros(Line line) {
     return micros;
 }
 
-// The door's prompt: asleep in the door's wait until a key comes, then its echo.
-double DoorEchoMicros(Line line) {
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The door's prompt: asleep in the door's wait until a key comes, then its
+// echo; with throughTelnet, read and echoed by the kit through telnet, each
+// key followed by one to an echoing cat on catLine (its median in catMicros).
+double DoorEchoMicros(Line line, bool throughTelnet = false, const Line* catLine = nullptr, double* catMicros = nullptr) {
     ComUseLine(line.spec);
     if (ComOpen(Port, -1152, 0, 1, 8) != 0) std::exit(1);
+    if (throughTelnet) {
+        ChooseTelnet(TelnetChoice::On);
+        StartCallerStream(true);  // its opening goes unsent: this caller answers nothing
+    }
     std::atomic<bool> done{false};
     std::thread door([&] {
         std::string key;
         while (!done.load()) {
             WaitForActivity(0.05);
+            if (throughTelnet) {
+                if (RemoteKeyCount() > 0) GetRemoteKey(key);
+                if (!key.empty()) SendRemote(key);
+                key.clear();
+                continue;
+            }
             int16_t waiting = 0;
             ComRxCount(Port, waiting);
             if (waiting == 0) continue;
@@ -295,7 +314,20 @@ double DoorEchoMicros(Line line) {
             Queue(key);
         }
     });
-    const double micros = EchoMicros(line.caller);
+    double micros = 0;
+    if (catLine == nullptr) {
+        micros = EchoMicros(line.caller);
+    } else {
+        const pid_t cat = StartEchoingCat(*catLine);
+        std::vector<double> times, catTimes;
+        for (int round = 0; round < EchoRounds; ++round) {
+            times.push_back(KeyToEchoMicros(line.caller));
+            catTimes.push_back(KeyToEchoMicros(catLine->caller));
+        }
+        StopCat(cat);
+        micros = Median(times);
+        *catMicros = Median(catTimes);
+    }
     done.store(true);
     door.join();
     DriverShutdown();
@@ -409,11 +441,6 @@ private:
     std::string received_;
     pid_t pid_ = -1;
 };
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 double Total(const std::vector<double>& values) {
     double sum = 0;
@@ -537,6 +564,13 @@ int main(int argc, char** argv) {
         const double catEcho = CatEchoMicros(c);
         const double doorEcho = DoorEchoMicros(d);
         Report((std::string(name) + " key to echo").c_str(), doorEcho, catEcho, "us", 1.2);
+        if (socket) {
+            Line g = make(), h = make();
+            double telnetCat = 0;
+            const double telnetEcho = DoorEchoMicros(g, true, &h, &telnetCat);
+            Report("socket telnet key to echo", telnetEcho, telnetCat, "us", 1.1);
+            for (Line* line : {&g, &h}) CloseLine(*line);
+        }
         for (Line* line : {&a, &b, &c, &d, &e, &f}) CloseLine(*line);
     }
     if (argc > 1) {
