@@ -3,7 +3,8 @@
 // (colour sequences and line ends as whole texts) and through the kit's own
 // PrintText one field a call, with the local screen headless, for comparison
 // with the door, which sends a page of rows at a time; the bytes per write()
-// call these make; and the time from a caller's key to its echo. Given the
+// call these make; and the time from a caller's key to its echo (on a socket
+// also through the kit and its telnet, against cat key by key). Given the
 // path of tarvell it also runs the door itself on a list of 10,000 entries:
 // the search result (the median of several searches, each against cat of its
 // bytes, with the processor time the door used), the echo at the menu (each

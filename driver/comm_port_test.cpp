@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <string>
 #include <thread>
 
+#include "driver/caller_stream.h"
 #include "driver/program_end.h"
 #include "driver/serial_driver.h"
 #include "driver/serial_ports.h"
@@ -239,6 +241,46 @@ TEST_F(CommPort, RatesOutsideTheTableStandOnAPty) {
         EXPECT_EQ(ComRxCount(1, count), 0) << rate;
         ComClose(1);
     }
+}
+
+TEST_F(CommPort, TheAnsiClearIsForCallersWithGraphics) {
+    for (const float graphics : {0.0f, 1.0f}) {
+        TestPty pty;
+        Session.GraphicsMode = graphics;
+        RemoteCallOn(pty, 2400);
+        EXPECT_EQ(Session.ClearMode, graphics);
+        ComClose(1);
+    }
+    Session.GraphicsMode = 0;
+}
+
+TEST_F(CommPort, ATelnetCallersWindowAndTerminalTypeAreKeptInTheSession) {
+    using namespace std::string_literals;
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    ChooseCallerCharset(CharsetChoice::Cp437);
+    Session.CommPort = 1;
+    Session.BaudRate = 0;
+    Session.DataBits = 8;
+    ComUseLine("FD:" + std::to_string(ends[1]));
+    OpenCommPort("", "");
+    const std::string sent = "\xff\xfb\x1f\xff\xfa\x1f\x00\x64\x00\x28\xff\xf0\xff\xfb\x18"
+                             "\xff\xfa\x18\x00VT220\xff\xf0x"s;
+    ASSERT_EQ(write(ends[0], sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    ASSERT_TRUE(Eventually([] { return RemoteKeyCount() > 0; }));
+    EXPECT_EQ(Session.CallerColumns, 100);
+    EXPECT_EQ(Session.CallerRows, 40);
+    EXPECT_EQ(Session.TerminalType, "VT220");
+    std::string key;
+    GetRemoteKey(key);
+    EXPECT_EQ(key, "x");
+    char got[64];
+    const ssize_t length = read(ends[0], got, sizeof got);
+    ASSERT_GT(length, 0);
+    EXPECT_EQ(std::string(got, static_cast<size_t>(length)).substr(0, 3), "\xff\xfb\x01") << "the opening first";
+    ChooseCallerCharset(CharsetChoice::Detect);
+    close(ends[0]);
+    close(ends[1]);
 }
 
 TEST_F(CommPort, IrqAndAddressMoveThePortOnlyTogether) {

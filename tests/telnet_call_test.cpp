@@ -285,20 +285,32 @@ TEST(RawTelnetCaller, AUtf8TerminalIsFoundAndSpokenTo) {
     EXPECT_NE(caller.Screen().Received().find("Stra\xc3\x9f\xc3\xa9\b \be"), std::string::npos);
 }
 
-// Without an answer to the probe the caller keeps code page 437; the option
-// UTF8 decides it without asking.
-TEST(RawTelnetCaller, CharacterSetByOptionOrByDefault) {
-    for (const bool utf8 : {false, true}) {
-        SCOPED_TRACE(utf8 ? "UTF8" : "no answer");
-        ListenedDoor board({"Caf\x82 Terminus"}, utf8 ? std::vector<std::string>{"UTF8"} : std::vector<std::string>{});
+// Without an answer to the probe the caller keeps code page 437, unless the
+// terminal type names UTF-8; the option UTF8 decides it without asking.
+TEST(RawTelnetCaller, CharacterSetByOptionTerminalTypeOrDefault) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        std::string sentFirst;
+        bool utf8, probed;
+    };
+    const Case cases[] = {
+        {"no answer", {}, "", false, true},
+        {"terminal type", {}, "\xff\xfb\x18\xff\xfa\x18\x00xterm-utf8\xff\xf0"s, true, true},
+        {"option", {"UTF8"}, "", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListenedDoor board({"Caf\x82 Terminus"}, c.options);
         RawCaller caller(board.Port());
+        caller.Type(c.sentFirst);
         caller.Answer(Prompt, "1\r");
         caller.Answer("Type BBS Name to Search for", "\r");
         ASSERT_TRUE(caller.Screen().WaitForText(PausePrompt, Patience));
         const std::string received = caller.Screen().Received();
-        EXPECT_EQ(received.find("Caf\xc3\xa9 Terminus") != std::string::npos, utf8);
-        EXPECT_EQ(received.find("Caf\x82 Terminus") != std::string::npos, !utf8);
-        EXPECT_EQ(received.find("\x1b[6n") != std::string::npos, !utf8) << "the probe is for an open question only";
+        EXPECT_EQ(received.find("Caf\xc3\xa9 Terminus") != std::string::npos, c.utf8);
+        EXPECT_EQ(received.find("Caf\x82 Terminus") != std::string::npos, !c.utf8);
+        EXPECT_EQ(received.find("\x1b[6n") != std::string::npos, c.probed);
         caller.Close();
         EXPECT_TRUE(board.Door().WaitForExit(Patience).exited);
     }
