@@ -257,6 +257,31 @@ TEST(TelnetClientProgram, ShowsAnEntryHoldingByte255) {
     EXPECT_NE(text.rfind("ONE", two), std::string::npos) << text;
 }
 
+// telnet on a UTF-8 terminal, with the option UTF8.
+TEST(TelnetClientProgram, AUtf8CallerSeesUnicodeAndAddsStrasse) {
+    ListenedDoor board({"Caf\x82 Terminus"}, {"UTF8"});
+    const std::string port = board.Port();
+    PtyProgram caller({.path = "/usr/bin/telnet", .arguments = {"--", "127.0.0.1", "-" + port}});
+    const auto answer = [&](std::string_view question, std::string_view text) {
+        ASSERT_TRUE(caller.WaitForText(question, Patience));
+        caller.Type(text);
+        caller.Press(Key::Enter);
+    };
+    ASSERT_TRUE(caller.WaitForText("\u2500\u2500\u2500", Patience));  // the menu's rule
+    answer(Prompt, "1");
+    answer("Type BBS Name to Search for", "");
+    ASSERT_TRUE(caller.WaitForText("Café Terminus", Patience));
+    answer(PausePrompt, "");
+    answer(Prompt, "2");
+    const char* const answers[] = {"Straße", "555", "", "", ""};
+    for (size_t i = 0; i < std::size(answers); ++i) answer(AddQuestions[i], answers[i]);
+    answer(Prompt, "5");
+    EXPECT_TRUE(board.Door().WaitForExit(Patience).exited);
+    const std::string list = board.List();
+    ASSERT_EQ(list.size(), 2u * 104);
+    EXPECT_EQ(list.substr(104, 25), Field("Stra\xe1" "e", 25));
+}
+
 // A caller whose terminal answers the door's cursor probe as a UTF-8
 // terminal does sees Unicode; what is typed is stored in code page 437.
 TEST(RawTelnetCaller, AUtf8TerminalIsFoundAndSpokenTo) {
