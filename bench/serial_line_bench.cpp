@@ -1,15 +1,16 @@
 // The caller's line against `cat` on the same kind of line, in one run:
 // a 10,000-row search result sent through the driver one character a call
 // (colour sequences and line ends as whole texts) and through the kit's own
-// PrintText one field a call, with the local screen headless, for comparison
-// with the door, which sends a page of rows at a time; the bytes per write()
-// call these make; and the time from a caller's key to its echo (on a socket
-// also through the kit and its telnet, against cat key by key). Given the
-// path of tarvell it also runs the door itself on a list of 10,000 entries:
-// the search result (the median of several searches, each against cat of its
-// bytes, with the processor time the door used), the echo at the menu (each
-// key followed by one to an echoing cat), the processor it uses asleep at the
-// menu and the door's peak memory.
+// PrintText one field a call, with the local screen headless; the bytes per
+// write() call these make; and the time from a caller's key to its echo (on
+// a socket also through the kit and its telnet, against cat key by key).
+// Given the path of tarvell it also runs the door itself on a list of 10,000
+// entries: the search result (the median of several searches, each against
+// cat of its bytes, with the processor time the door used), the echo at the
+// menu (median and 99th percentile, each key followed by one to an echoing
+// cat), the processor and wake-ups it uses asleep at the menu, the door's
+// peak memory through the session, and its start-up to the first menu
+// against starting /bin/true the same way.
 // Prints figures and ratios; it is not a test.
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -48,6 +50,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int16_t Port = 1;
 constexpr int Rows = 10000;
 constexpr int EchoRounds = 2000;
+constexpr size_t DoorEchoKeys = 500;
+constexpr int StartRounds = 40;
 constexpr int SearchRounds = 15;
 constexpr int IdleSeconds = 5;
 
@@ -282,10 +286,14 @@ double CatEchoMicros(Line line) {
     return micros;
 }
 
-double Median(std::vector<double> values) {
+// The value below which the given share of the values lie.
+double Percentile(std::vector<double> values, double share) {
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const size_t rank = static_cast<size_t>(std::ceil(share * static_cast<double>(values.size())));
+    return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
 }
+
+double Median(std::vector<double> values) { return Percentile(std::move(values), 0.5); }
 
 // The door's prompt: asleep in the door's wait until a key comes, then its
 // echo; with throughTelnet, read and echoed by the kit through telnet, each
@@ -358,6 +366,7 @@ public:
         }
         Write("tarvell.dat", list);
         const std::string option = "LINE=" + line.spec;
+        started_ = Clock::now();
         pid_ = fork();
         if (pid_ == 0) {
             if (chdir(dir_.c_str()) != 0) _exit(127);
@@ -384,8 +393,15 @@ public:
             char buffer[65536];
             const ssize_t n = read(line_.caller, buffer, sizeof buffer);
             if (n <= 0) return std::string::npos;
+            AnswerAsATerminal(std::string_view(buffer, static_cast<size_t>(n)));
             received_.append(buffer, static_cast<size_t>(n));
         }
+    }
+    // A telnet client without a terminal type to tell, on a UTF-8 terminal
+    // that reports where its cursor is, as the door asks at its start.
+    void AnswerAsATerminal(std::string_view bytes) {
+        if (bytes.find("\xff\xfd\x18") != std::string_view::npos) Type("\xff\xfc\x18");
+        if (bytes.find("\x1b[6n") != std::string_view::npos) Type("\x1b[1;2R");
     }
     void Type(const std::string& keys) {
         if (write(line_.caller, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) std::exit(1);
@@ -425,6 +441,28 @@ public:
         closedir(dir);
         return seconds;
     }
+    // Times the door's threads were switched to so far: each is a wake-up.
+    long WakeUps() const {
+        long total = 0;
+        const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
+        DIR* dir = opendir(tasks.c_str());
+        if (!dir) return -1;
+        while (const dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] == '.') continue;
+            FILE* status = std::fopen((tasks + "/" + entry->d_name + "/status").c_str(), "r");
+            if (!status) continue;
+            char text[256];
+            long count = 0;
+            while (std::fgets(text, sizeof text, status))
+                if (std::sscanf(text, "voluntary_ctxt_switches: %ld", &count) == 1 ||
+                    std::sscanf(text, "nonvoluntary_ctxt_switches: %ld", &count) == 1)
+                    total += count;
+            std::fclose(status);
+        }
+        closedir(dir);
+        return total;
+    }
+    Clock::time_point Started() const { return started_; }
     bool Ended() {
         int status = 0;
         return waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -441,6 +479,7 @@ private:
     std::string dir_;
     std::string received_;
     pid_t pid_ = -1;
+    Clock::time_point started_;
 };
 
 double Total(const std::vector<double>& values) {
@@ -507,7 +546,7 @@ void RunTheDoor(const char* tarvell, bool socket) {
     // machine in the same state.
     std::vector<double> times, catTimes;
     const pid_t cat = StartEchoingCat(echoLine);
-    for (int round = 0; round < 200; ++round) {
+    for (size_t round = 0; round < DoorEchoKeys; ++round) {
         size_t from = door.Received();
         const auto typed = Clock::now();
         door.Type("7");
@@ -519,20 +558,69 @@ void RunTheDoor(const char* tarvell, bool socket) {
         catTimes.push_back(KeyToEchoMicros(echoLine.caller));
     }
     StopCat(cat);
-    if (times.size() < 200) return;
-    Report((std::string(name) + " tarvell key to echo").c_str(), Median(times), Median(catTimes), "us", 1.2);
+    if (times.size() < DoorEchoKeys) return;
+    Report((std::string(name) + " tarvell key to echo").c_str(), Median(times), Median(catTimes), "us", 1.1);
+    Report((std::string(name) + " tarvell key to echo, p99").c_str(), Percentile(times, 0.99),
+           Percentile(catTimes, 0.99), "us", 1.1);
     // Asleep at the menu, with the caller's line open.
     const double idleBefore = Total(door.ThreadSeconds());
+    const long wakeUpsBefore = door.WakeUps();
     const auto idleStart = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(IdleSeconds));
-    const double idleShare = (Total(door.ThreadSeconds()) - idleBefore) / Seconds(Clock::now() - idleStart);
-    std::printf("%-28s door %10.4f %% of one core at the menu (target at most 0.05)\n",
+    const double idleSeconds = Seconds(Clock::now() - idleStart);
+    const double idleShare = (Total(door.ThreadSeconds()) - idleBefore) / idleSeconds;
+    std::printf("%-28s door %10.4f %% of one core at the menu (target at most 0.02)\n",
                 (std::string(name) + " tarvell idle").c_str(), 100 * idleShare);
+    std::printf("%-28s door %10.2f wake-ups a second at the menu (target at most 1)\n",
+                (std::string(name) + " tarvell idle").c_str(), (door.WakeUps() - wakeUpsBefore) / idleSeconds);
     const long peak = door.PeakKiB();
     door.Type("5\r");
-    std::printf("%-28s door %10.2f MiB peak memory (target under 4)%s\n", (std::string(name) + " tarvell").c_str(),
+    std::printf("%-28s door %10.2f MiB peak memory through the session (target at most 2)%s\n", (std::string(name) + " tarvell").c_str(),
                 peak / 1024.0, door.Ended() ? "" : "; the door did not end with code 0");
     for (Line* each : {&line, &echoLine}) CloseLine(*each);
+}
+
+// A program started as the bench starts the door: forked, in the door's
+// directory, with the same descriptors. Returns when it ended.
+double TrueSeconds(const std::string& directory) {
+    const auto start = Clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(directory.c_str()) != 0) _exit(127);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        execl("/bin/true", "true", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    waitpid(child, nullptr, 0);
+    return Seconds(Clock::now() - start);
+}
+
+// From the door's start to its first menu on the caller's screen, against
+// starting /bin/true the same way: the medians of several starts.
+void ReportStartUp(const char* tarvell, bool socket) {
+    const char* name = socket ? "socket" : "pty";
+    auto make = socket ? MakeSocket : MakePty;
+    std::vector<double> doors, trues;
+    for (int round = 0; round < StartRounds; ++round) {
+        Line line = make();
+        {
+            DoorRun door(tarvell, line);
+            if (door.WaitFor("Select =>") == std::string::npos) {
+                std::printf("%s door: no menu\n", name);
+                return;
+            }
+            doors.push_back(Seconds(Clock::now() - door.Started()));
+            door.Type("5\r");
+            door.Ended();
+        }
+        CloseLine(line);
+        trues.push_back(TrueSeconds("/tmp"));
+    }
+    std::printf("%-28s door %10.3f ms   true %9.3f ms   ratio %5.2f (target 1.2)\n",
+                (std::string(name) + " tarvell start-up").c_str(), 1e3 * Median(doors), 1e3 * Median(trues),
+                Median(doors) / Median(trues));
 }
 
 }  // namespace
@@ -580,7 +668,10 @@ int main(int argc, char** argv) {
             std::printf("no program %s\n", argv[1]);
             return 1;
         }
-        for (const bool socket : {false, true}) RunTheDoor(tarvell, socket);
+        for (const bool socket : {false, true}) {
+            RunTheDoor(tarvell, socket);
+            ReportStartUp(tarvell, socket);
+        }
     } else {
         std::printf("give the path of tarvell to run the door itself as well\n");
     }
