@@ -36,7 +36,8 @@ int OpenLogFile(const std::string& path, std::string& problem) {
         if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), flags);  // another node was first
     }
     if (fd < 0) {
-        problem = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+        // ENXIO: a FIFO nobody reads, which must not hold up the call.
+        problem = errno == ELOOP ? "it is a symbolic link" : errno == ENXIO ? "it is not a regular file" : std::strerror(errno);
         return -1;
     }
     struct stat info {};

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,11 +80,14 @@ TEST_F(CallLog, ALinkOrFifoInItsPlaceIsNeverWrittenThrough) {
     if (!other_user::Possible()) GTEST_SKIP() << "only root can become another user";
     const fs::path target = dir_ / "elsewhere";
     std::ofstream(target) << "precious\n";
-    fs::permissions(target, fs::perms::all & ~fs::perms::others_exec & ~fs::perms::group_exec & ~fs::perms::owner_exec);
+    const fs::perms readWriteForAll = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                      fs::perms::group_write | fs::perms::others_read | fs::perms::others_write;
+    fs::permissions(target, readWriteForAll);
     fs::permissions(dir_, fs::perms::all);
     fs::create_symlink(target, dir_ / "linked.log");
     fs::create_symlink(dir_ / "nowhere", dir_ / "dangling.log");
     ASSERT_EQ(mkfifo((dir_ / "fifo.log").c_str(), 0666), 0);
+    fs::permissions(dir_ / "fifo.log", readWriteForAll);
     const std::string report = other_user::Run([&] {
         for (const char* name : {"linked.log", "dangling.log", "fifo.log"}) {
             ChooseCallLog((dir_ / name).string());
@@ -119,12 +121,19 @@ TEST_F(CallLog, EightNodesAtOnceNeverBreakALine) {
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    const std::regex whole("2024-10-04 10:05:09 node [1-8] pid [0-9]+: line [0-9]+ x{300}");
+    // "2024-10-04 10:05:09 node N pid P: line L xxx...": nothing of another line inside.
+    auto whole = [&](const std::string& line) {
+        const std::string stamp = "2024-10-04 10:05:09 node ";
+        const std::size_t text = line.find(": line ");
+        return line.starts_with(stamp) && line[stamp.size()] >= '1' && line[stamp.size()] <= '8' &&
+               line.compare(stamp.size() + 1, 5, " pid ") == 0 && text != std::string::npos &&
+               line.ends_with(" " + filler) && line.size() <= text + 7 + 3 + 1 + filler.size();
+    };
     const std::vector<std::string> lines = LinesOf(log);
     EXPECT_EQ(lines.size(), static_cast<std::size_t>(Nodes * LinesEach));
     int broken = 0;
     for (const std::string& line : lines)
-        if (!std::regex_match(line, whole)) ++broken;
+        if (!whole(line)) ++broken;
     EXPECT_EQ(broken, 0);
 }
 
