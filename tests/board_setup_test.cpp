@@ -1,10 +1,21 @@
 // The door started the way Linux boards start it: the drop file's path or its
 // node directory on the command line, DOOR32.SYS with a socket handle, and a
-// line named on the command line whatever the drop file says.
+// line named on the command line whatever the drop file says. The set-up
+// guides in docs/ give these command lines; each has its call here.
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/door_test_support.h"
@@ -26,12 +37,77 @@ std::string Door32Sys(int commType, int handle, const std::string& lineEnd) {
                  lineEnd);
 }
 
-std::string DoorSys(const std::string& port) {
+std::string DoorSys(const std::string& port, const std::string& lineEnd = "\r\n") {
     return Lines({port,  "38400", "8", "2", "N",  "Y", "N", "N", "N", "JOHN CALLER", "SOMEWHERE",
                   "555", "555",   "PW", "10", "5", "12/01/26", "3600", "60", "GR", "23", "N", "1", "1",
                   "12/31/99", "42", "Z", "0", "0", "0", "0"},
-                 "\r\n");
+                 lineEnd);
 }
+
+std::string SourceFile(const std::string& path) {
+    std::ifstream in(std::string(SOURCE_DIR) + "/" + path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The caller of a door on its standard input and output, as a socket: how a
+// service started by systemd's socket activation (Accept=yes) runs.
+class SocketOnStandardIo {
+public:
+    SocketOnStandardIo(const std::vector<std::string>& arguments, const std::string& directory) {
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
+        ours_ = ends[0];
+        std::vector<std::string> words = {TARVELL_BINARY};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        pid_ = fork();
+        if (pid_ == 0) {
+            std::vector<char*> argv;
+            for (std::string& word : words) argv.push_back(word.data());
+            argv.push_back(nullptr);
+            const int journal = open("/dev/null", O_WRONLY);
+            if (chdir(directory.c_str()) != 0 || dup2(ends[1], 0) < 0 || dup2(ends[1], 1) < 0 || dup2(journal, 2) < 0)
+                _exit(127);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(ends[1]);
+        screen_.Attach(ours_);
+    }
+    ~SocketOnStandardIo() {
+        screen_.Detach();
+        if (ours_ >= 0) close(ours_);
+        if (pid_ > 0 && !reaped_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    TerminalScreen& Screen() { return screen_; }
+    void Type(std::string_view text) {
+        if (send(ours_, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size()))
+            ADD_FAILURE() << "could not type to the door";
+    }
+    ExitStatus WaitForExit(double seconds) {
+        ExitStatus status;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int raw = 0;
+            if (waitpid(pid_, &raw, WNOHANG) == pid_) {
+                reaped_ = true;
+                status = {.timedOut = false, .exited = WIFEXITED(raw), .code = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
+                return status;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "the door did not end";
+        return status;
+    }
+
+private:
+    int ours_ = -1;
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    TerminalScreen screen_;
+};
 
 class BoardSetupTest : public DoorTest {
 protected:
@@ -40,15 +116,118 @@ protected:
         WriteList(Named({"HARBOUR LIGHT"}));
     }
     // The caller sees the menu, quits, and the call ends as it should.
-    void CallerQuits(CallerLine& line, PtyProgram& door) {
-        ASSERT_TRUE(line.Screen().WaitForText("Select =>", Patience));
-        line.Type("5\r");
-        const ExitStatus end = door.WaitForExit(Patience);
+    static void CallerQuits(TerminalScreen& caller, const std::function<void(std::string_view)>& type,
+                            const std::function<ExitStatus()>& waitForExit) {
+        ASSERT_TRUE(caller.WaitForText("Select =>", Patience));
+        type("5\r");
+        const ExitStatus end = waitForExit();
         EXPECT_TRUE(end.exited);
         EXPECT_EQ(end.code, 0);
-        EXPECT_TRUE(line.Screen().WaitForText("Thanks for using Tarvell", 5));
+        EXPECT_TRUE(caller.WaitForText("Thanks for using Tarvell", 5));
     }
+    static void CallerQuits(CallerLine& line, PtyProgram& door) {
+        CallerQuits(line.Screen(), [&](std::string_view text) { line.Type(text); },
+                    [&] { return door.WaitForExit(Patience); });
+    }
+    // The caller is on the door's own pseudo-terminal (LINE=STDIO).
+    static void CallerQuits(PtyProgram& door) {
+        CallerQuits(door.Screen(), [&](std::string_view text) { door.Type(text); },
+                    [&] { return door.WaitForExit(Patience); });
+    }
+    // The telnet opening (IAC WILL ECHO) came first on the caller's line.
+    static bool TelnetOpened(const TerminalScreen& caller) { return caller.Received().starts_with("\xFF\xFB\x01"); }
 };
+
+// A board that runs native doors on a pseudo-terminal of its own, in its
+// normal (cooked) settings with TERM set, and writes LF-only drop files:
+// Synchronet's "intercept I/O", ENiGMA's stdio.
+TEST_F(BoardSetupTest, PseudoTerminalBoardsWithTheirDropFiles) {
+    const struct {
+        const char* board;
+        const char* dropFile;
+        std::string contents;
+    } cases[] = {
+        {"Synchronet", "node1/DOOR.SYS", DoorSys("COM1:", "\n")},
+        {"ENiGMA", "node1/door32.sys", Door32Sys(2, 99, "\n")},  // the handle is the board's, not the door's
+    };
+    std::filesystem::create_directory(Path("node1"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.board);
+        WriteFile(c.dropFile, c.contents);
+        PtyProgram& door = Start({"door.cfg", "DROP=" + Path(c.dropFile), "NODE=1", "LINE=STDIO"});
+        CallerQuits(door);
+        EXPECT_FALSE(TelnetOpened(door.Screen())) << "no telnet on a pseudo-terminal";
+        std::filesystem::remove(Path(c.dropFile));
+    }
+}
+
+// Synchronet with the socket's descriptor on the command line (%H): the door
+// speaks telnet itself, and writes the LF-only DOOR.SYS back with LF.
+TEST_F(BoardSetupTest, SocketHandleOnTheCommandLine) {
+    std::filesystem::create_directory(Path("node2"));
+    WriteFile("node2/DOOR.SYS", DoorSys("COM1:", "\n"));
+    CallerLine line(CallerLine::Kind::Socket);
+    PtyProgram& door = Start({"door.cfg", "DROP=" + Path("node2/DOOR.SYS"), line.LineOption()}, &line);
+    CallerQuits(line, door);
+    EXPECT_TRUE(TelnetOpened(line.Screen()));
+    const std::string written = ReadFile("node2/DOOR.SYS");
+    EXPECT_EQ(written.find('\r'), std::string::npos);
+    EXPECT_TRUE(written.starts_with("COM1:\n")) << written;
+}
+
+// Mystic writes every drop file into the node's temp directory, DOOR32.SYS
+// holding the socket's handle, and runs the door through /bin/sh.
+TEST_F(BoardSetupTest, ShellStartedDoorFindsDoor32AmongTheBoardsDropFiles) {
+    std::filesystem::create_directory(Path("temp2"));
+    CallerLine line(CallerLine::Kind::Socket);
+    WriteFile("temp2/DOOR32.SYS", Door32Sys(2, line.InheritedFd(), "\r\n"));
+    WriteFile("temp2/DOOR.SYS", DoorSys("COM0:"));
+    WriteFile("temp2/DORINFO1.DEF", "not read\r\n");
+    WriteFile("temp2/CHAIN.TXT", "not read\r\n");
+    const std::string command = "cd " + Path("") + " && exec " + TARVELL_BINARY + " door.cfg DROP=" + Path("temp2") +
+                                " NODE=2";
+    auto door = std::make_unique<PtyProgram>(
+        ProgramOptions{.path = "/bin/sh", .arguments = {"-c", command}, .callerLine = &line});
+    CallerQuits(line, *door);
+    EXPECT_TRUE(TelnetOpened(line.Screen()));
+    EXPECT_EQ(ReadFile("temp2/DOOR.SYS"), DoorSys("COM0:")) << "the drop file read was DOOR32.SYS";
+}
+
+// No board at all: systemd's tarvell.socket hands each connection to an
+// instance of tarvell@.service, which runs the door with the connection as
+// standard input and output and the shipped guest DOOR32.SYS.
+TEST_F(BoardSetupTest, SystemdSocketActivationAsShipped) {
+    std::string command;
+    std::istringstream unit(SourceFile("contrib/systemd/tarvell@.service"));
+    for (std::string line; std::getline(unit, line);)
+        if (line.starts_with("ExecStart=")) command = line.substr(10);
+    // The unit's paths under /etc/tarvell are this test's directory.
+    std::vector<std::string> words;
+    std::istringstream split(command);
+    for (std::string word; split >> word;) {
+        for (std::size_t at; (at = word.find("/etc/tarvell/")) != std::string::npos;)
+            word.replace(at, 13, Path(""));
+        words.push_back(word);
+    }
+    ASSERT_GE(words.size(), 2u);
+    EXPECT_EQ(words[0], "tarvell");
+    WriteFile("DOOR32.SYS", SourceFile("contrib/systemd/DOOR32.SYS"));
+    WriteFile("door.cfg", SourceFile("contrib/systemd/door.cfg"));
+    SocketOnStandardIo call({words.begin() + 1, words.end()}, Path(""));
+    CallerQuits(call.Screen(), [&](std::string_view text) { call.Type(text); },
+                [&] { return call.WaitForExit(Patience); });
+    EXPECT_TRUE(TelnetOpened(call.Screen()));
+    EXPECT_EQ(ReadFile("DOOR32.SYS"), SourceFile("contrib/systemd/DOOR32.SYS"));
+}
+
+// A modem on a serial port, the line named on the command line.
+TEST_F(BoardSetupTest, SerialModemLine) {
+    CallerLine line(CallerLine::Kind::Pty);  // stands in for /dev/ttyS0
+    WriteFile("DOOR.SYS", DoorSys("COM1:"));
+    PtyProgram& door = Start({"door.cfg", "DROP=" + Path("DOOR.SYS"), line.LineOption()}, &line);
+    CallerQuits(line, door);
+    EXPECT_FALSE(TelnetOpened(line.Screen()));
+}
 
 TEST_F(BoardSetupTest, NodeDirectoryOnTheCommandLineWithALowerCaseDoor32OnASocket) {
     std::filesystem::create_directory(Path("node3"));
