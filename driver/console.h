@@ -15,14 +15,6 @@ int16_t WindowClear(int window);
 int16_t WindowSetAttribute(int window, int attribute);
 int ColorAttribute(int foreground, int background);
 
-// Counts the operations that changed a window (its definition, modes, cursor,
-// colour or cells); unchanged means the window is as it was left. 0 for a
-// window number other than 1 or 2.
-uint32_t WindowChangeCount(int window);
-// Whether the window's drawing can reach the shown page's rows from firstRow
-// down: a window draws only inside its rectangle, on its own page.
-bool WindowReachesRows(int window, int firstRow);
-
 constexpr int ScreenRows = 25;
 constexpr int ScreenColumns = 80;
 constexpr int VideoMemorySize = ScreenRows * ScreenColumns * 2;  // 4000 bytes
@@ -31,9 +23,6 @@ constexpr int VideoMemorySize = ScreenRows * ScreenColumns * 2;  // 4000 bytes
 // directly (the screen restore after the sysop's shell), call
 // VideoMemoryChanged() so the sysop's terminal repaints it.
 uint8_t* VideoMemory();
-// How many times VideoMemory() was asked for: unchanged, nothing outside the
-// window operations can have written a cell since.
-uint32_t VideoMemoryLookCount();
 void VideoMemoryChanged();
 
 // Hides or shows the cursor on the sysop's terminal.

@@ -23,7 +23,6 @@ struct ConsoleWindow {
     uint16_t parameters[AnsiParameterCount] = {};
     int parameterIndex = 0;
     int savedRow = 0, savedColumn = 0;
-    uint32_t changes = 0;  // WindowChangeCount
 };
 
 // Window 1 or 2; nullptr for any other number.

@@ -87,7 +87,6 @@ int16_t WindowDefine(int number, int page, int topRow, int leftColumn, int botto
     window->right = std::clamp(rightColumn - 1, window->left, ScreenColumns - 1);
     window->columns = ScreenColumns;
     window->defined = true;
-    ++window->changes;
     window->cursorRow = window->top;
     window->cursorColumn = window->left;
     return Shown(*window);
@@ -98,7 +97,6 @@ int16_t WindowAnsiMode(int number) {
     ConsoleWindow* window = DefinedWindow(number, refusal);
     if (window == nullptr) return refusal;
     window->ansiMode = true;
-    ++window->changes;
     ResetAnsiState(*window);
     window->savedRow = 0;
     window->savedColumn = 0;
@@ -110,7 +108,6 @@ int16_t WindowWrite(int number, std::string_view text) {
     ConsoleWindow* window = DefinedWindow(number, refusal);
     if (window == nullptr) return refusal;
     if (text.empty()) return Success;
-    ++window->changes;
     for (const char byte : text) WriteByte(*window, static_cast<uint8_t>(byte));
     return Shown(*window);
 }
@@ -119,7 +116,6 @@ int16_t WindowLocate(int number, int row, int column) {
     int16_t refusal = Success;
     ConsoleWindow* window = DefinedWindow(number, refusal);
     if (window == nullptr) return refusal;
-    ++window->changes;
     window->cursorRow = row - 1;
     window->cursorColumn = column - 1;
     LimitCursor(*window);
@@ -139,7 +135,6 @@ int16_t WindowClear(int number) {
     int16_t refusal = Success;
     ConsoleWindow* window = DefinedWindow(number, refusal);
     if (window == nullptr) return refusal;
-    ++window->changes;
     ClearWindow(*window);
     return Shown(*window);
 }
@@ -148,7 +143,6 @@ int16_t WindowSetAttribute(int number, int attribute) {
     int16_t refusal = Success;
     ConsoleWindow* window = DefinedWindow(number, refusal);
     if (window == nullptr) return refusal;
-    ++window->changes;
     window->attribute = static_cast<uint8_t>(attribute & 0xFF);
     return Success;
 }
@@ -159,14 +153,4 @@ int ColorAttribute(int foreground, int background) {
         background += 8;
     }
     return background * 16 + foreground;
-}
-
-uint32_t WindowChangeCount(int number) {
-    const ConsoleWindow* window = FindConsoleWindow(number);
-    return window == nullptr ? 0 : window->changes;
-}
-
-bool WindowReachesRows(int number, int firstRow) {
-    const ConsoleWindow* window = FindConsoleWindow(number);
-    return window != nullptr && window->defined && window->page == 0 && window->bottom >= firstRow - 1;
 }

@@ -19,7 +19,6 @@ std::array<uint8_t, VideoPageSize * VideoPageCount> MakeClearedPages() {
 
 std::array<uint8_t, VideoPageSize * VideoPageCount> pages = MakeClearedPages();
 HardwareCursor cursor;
-uint32_t looks = 0;
 
 }  // namespace
 
@@ -27,11 +26,8 @@ uint8_t* VideoPage(int page) { return pages.data() + page * VideoPageSize; }
 
 uint8_t* VideoMemory() {
     LocalTerminalStartOnce();
-    ++looks;
     return VideoPage(0);
 }
-
-uint32_t VideoMemoryLookCount() { return looks; }
 
 void VideoMemoryChanged() {
     LocalTerminalStartOnce();

@@ -90,6 +90,27 @@ TEST_F(StatusLine, StatusHighMovesItUpAndLeavesTheLastRow) {
     EXPECT_EQ(ScreenRow(25), "");
 }
 
+// Each field ends where the next begins: a long name or program name, or a
+// control character in one, moves nothing else and never scrolls the window.
+TEST_F(StatusLine, FieldsAreCutToTheirWidth) {
+    Session.UserName = std::string(150, 'N');
+    Session.ProgramName = std::string(60, 'P');
+    Session.TimeOn = "12:34:56";
+    Session.BaudRate = 2400;
+    ShowStatusLine();
+    const std::string first = ScreenRow(24);
+    EXPECT_EQ(first.substr(0, 39), "   (2400) " + std::string(29, 'N'));
+    EXPECT_EQ(first.substr(39, 4), "(PA)");
+    EXPECT_EQ(first.substr(61), "Timeleft :  25");
+    const std::string second = ScreenRow(25);
+    EXPECT_EQ(second.substr(0, 13), " Palvane 4.0B");
+    EXPECT_EQ(second.substr(13), std::string(54, 'P') + "12:34 13:07");
+    Session.UserName = "EVE\x1b[2J\aX";
+    ShowStatusLine();
+    EXPECT_EQ(ScreenRow(24).substr(0, 20), "   (2400) EVE [2J X ");
+    EXPECT_EQ(ScreenRow(25).substr(0, 13), " Palvane 4.0B");
+}
+
 // The line is drawn before every text; each of these must still show.
 TEST_F(StatusLine, ShownAgainAfterTheClockTheMinutesOrTheCellsChanged) {
     ShowStatusLine();
