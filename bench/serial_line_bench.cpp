@@ -36,12 +36,12 @@
 
 #include "driver/caller_stream.h"
 #include "driver/clock.h"
-#include "driver/comm_port.h"
 #include "driver/local_terminal.h"
 #include "driver/serial_driver.h"
 #include "driver/serial_ports.h"
 #include "driver/serial_service.h"
 #include "kit/session/session_state.h"
+#include "kit/terminal/comm_port.h"
 #include "kit/terminal/output.h"
 
 namespace {

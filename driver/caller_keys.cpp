@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "driver/cp437.h"
+#include "door/cp437.h"
 
 namespace {
 

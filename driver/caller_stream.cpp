@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "door/cp437.h"
 #include "driver/caller_keys.h"
-#include "driver/cp437.h"
 #include "driver/telnet.h"
 
 namespace {

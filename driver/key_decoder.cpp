@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "driver/cp437.h"
+#include "door/cp437.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "door/cp437.h"
 #include "driver/console_window.h"
-#include "driver/cp437.h"
 #include "driver/key_decoder.h"
 #include "driver/local_terminal_hooks.h"
 #include "driver/program_end.h"

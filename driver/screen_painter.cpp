@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/cp437.h"
+#include "door/cp437.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "driver/cp437.h"
+#include "door/cp437.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "driver/cp437.h"
+#include "door/cp437.h"
 #include "tests/sysop_call.h"
 
 namespace {

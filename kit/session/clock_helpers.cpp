@@ -8,11 +8,11 @@
 #include <cstdio>
 
 #include "driver/clock.h"
-#include "driver/comm_port.h"
 #include "driver/local_terminal.h"
 #include "driver/system_services.h"
 #include "driver/wakeup.h"
 #include "kit/session/session_state.h"
+#include "kit/terminal/comm_port.h"
 
 double CallClockMinute() {
     const ClockReading now = ReadClock();

@@ -5,12 +5,12 @@
 
 #include "door/file_replace.h"
 #include "driver/clock.h"
-#include "driver/comm_port.h"
 #include "driver/serial_line.h"
 #include "kit/session/call_log.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/fatal_exit.h"
 #include "kit/session/session_state.h"
+#include "kit/terminal/comm_port.h"
 #include "kit/terminal/output.h"
 
 namespace {

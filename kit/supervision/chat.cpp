@@ -1,10 +1,10 @@
 #include "kit/supervision/chat.h"
 
-#include "driver/comm_port.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/session_state.h"
 #include "kit/supervision/time_limit.h"
 #include "kit/terminal/colour_codes.h"
+#include "kit/terminal/comm_port.h"
 #include "kit/terminal/output.h"
 
 namespace {

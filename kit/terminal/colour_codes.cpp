@@ -1,7 +1,7 @@
 #include "kit/terminal/colour_codes.h"
 
-#include "driver/comm_port.h"
 #include "kit/session/session_state.h"
+#include "kit/terminal/comm_port.h"
 #include "kit/terminal/macros.h"
 #include "kit/terminal/output.h"
 

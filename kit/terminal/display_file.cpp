@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
-#include "driver/comm_port.h"
 #include "driver/console.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/session_state.h"
+#include "kit/terminal/comm_port.h"
 #include "kit/terminal/more_prompts.h"
 #include "kit/terminal/output.h"
 

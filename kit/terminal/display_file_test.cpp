@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "driver/comm_port.h"
+#include "kit/terminal/comm_port.h"
 #include "kit/terminal/terminal_test_support.h"
 
 namespace {

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "driver/clock.h"
-#include "driver/comm_port.h"
 #include "driver/console.h"
 #include "driver/local_terminal.h"
 #include "kit/session/clock_helpers.h"
@@ -14,6 +13,7 @@
 #include "kit/supervision/status_line.h"
 #include "kit/supervision/sysop_keys.h"
 #include "kit/supervision/time_limit.h"
+#include "kit/terminal/comm_port.h"
 #include "kit/terminal/output.h"
 
 namespace {

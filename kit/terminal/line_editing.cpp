@@ -1,9 +1,9 @@
 #include "kit/terminal/line_editing.h"
 
-#include "driver/comm_port.h"
 #include "kit/session/session_state.h"
 #include "kit/supervision/chat.h"
 #include "kit/terminal/colour_codes.h"
+#include "kit/terminal/comm_port.h"
 #include "kit/terminal/line_input.h"
 #include "kit/terminal/output.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/comm_port.h"
+#include "kit/terminal/comm_port.h"
 #include "kit/terminal/terminal_test_support.h"
 
 namespace {

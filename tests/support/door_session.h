@@ -16,11 +16,11 @@
 #include <utility>
 #include <vector>
 
-#include "driver/comm_port.h"
 #include "driver/console.h"
 #include "driver/serial_driver.h"
 #include "driver/wakeup.h"
 #include "kit/session/session_state.h"
+#include "kit/terminal/comm_port.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/local_test_session.h"
 

@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "driver/clock.h"
-#include "driver/comm_port.h"
 #include "driver/serial_driver.h"
 #include "kit/session/door_startup.h"
 #include "kit/session/session_state.h"
+#include "kit/terminal/comm_port.h"
 
 // The windows, the start values and a caller with minutesLeft from now.
 inline void StartLocalTestSession(const char* userName, int minutesLeft) {

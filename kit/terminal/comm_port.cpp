@@ -1,4 +1,4 @@
-#include "driver/comm_port.h"
+#include "kit/terminal/comm_port.h"
 
 #include <algorithm>
 #include <cctype>
