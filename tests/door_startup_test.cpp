@@ -80,6 +80,16 @@ TEST_F(DoorStartupTest, WithoutASysopTerminalFatalMessagesGoToStandardError) {
     EXPECT_EQ(run.output, std::string("No configuration file given!\n") + Example1 + "\n" + Example2 + "\n");
 }
 
+// A board that keeps the door's standard error in its log gets the message
+// there, while the sysop's terminal shows it too.
+TEST_F(DoorStartupTest, FatalMessageAlsoGoesToAStandardErrorThatIsNoTerminal) {
+    const std::string command = std::string("exec ") + TARVELL_BINARY + " missing.cfg LOG=OFF 2>board.log";
+    PtyProgram door({.path = "/bin/sh", .arguments = {"-c", command}, .workingDirectory = Path("")});
+    EXPECT_EQ(door.WaitForExit().code, 1);
+    EXPECT_TRUE(door.WaitForText("Configuration file ( missing.cfg  ) not found!", 2));
+    EXPECT_EQ(ReadFile("board.log"), "Configuration file ( missing.cfg  ) not found!\n");
+}
+
 TEST_F(DoorStartupTest, HelpAndVersionAnswerOnStandardOutput) {
     const PipedRun help = RunPiped("--help 2>&1");
     EXPECT_EQ(help.exitCode, 0);

@@ -1,5 +1,7 @@
 #include "kit/session/fatal_exit.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -15,9 +17,10 @@ void ShowStartupLine(std::string_view line, int colour) {
     std::string text(line);
     text += "\r\n";
     WindowWrite(window, text);
-    // Without the sysop's terminal the console draws nowhere: the board's log
-    // (standard error) gets the message instead.
-    if (!LocalTerminalPresent()) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    // Without the sysop's terminal the console draws nowhere; and a board that
+    // sends standard error to its log wants the message there too.
+    if (!LocalTerminalPresent() || !isatty(STDERR_FILENO))
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
 void EndStartup(std::string_view reason) {
