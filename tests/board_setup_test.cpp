@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -316,6 +317,23 @@ TEST_F(BoardSetupTest, WhatEndedTheCallStaysOnTheSysopsTerminal) {
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0], "call start: ADA QUILL, local");
     EXPECT_EQ(events[1], "call end: the sysop sent the caller back, 0 minutes used");
+}
+
+// A board ending the door with a signal: the call ends as a hang-up does,
+// and the log and the sysop's terminal tell which signal it was.
+TEST_F(BoardSetupTest, SignalThatEndedTheCallIsLoggedAndShown) {
+    CallerLine line(CallerLine::Kind::Socket);
+    WriteFile("DOOR.SYS", DoorSys("COM1:"));
+    PtyProgram& door = Start({"door.cfg", "DROP=" + Path("DOOR.SYS"), line.LineOption()}, &line);
+    ASSERT_TRUE(line.Screen().WaitForText("Select =>", Patience));
+    door.Signal(SIGINT);
+    const ExitStatus end = door.WaitForExit(Patience);
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.code, 0);
+    EXPECT_TRUE(door.WaitForText("Tarvell: call ended: ended by SIGINT", 2));
+    const std::vector<std::string> events = LoggedEvents(ReadFile("tarvell.log"));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1], "call end: ended by SIGINT, 0 minutes used");
 }
 
 TEST_F(BoardSetupTest, StartUpFailuresEndWithOneAndTheirMessage) {
