@@ -91,6 +91,10 @@ private:
     std::unique_ptr<PtyProgram> door_;
 };
 
+const char* const AddQuestions[] = {"What is the BBS Name?", "What is the BBS Phone Number?",
+                                    "What is the highest Baud Rate?", "What Software is this BBS running?",
+                                    "What are some Highlights or Comments for this BBS?"};
+
 // A socket client that speaks no telnet: what it types goes as it stands.
 class RawCaller {
 public:
@@ -117,6 +121,15 @@ public:
         ASSERT_TRUE(screen_.WaitForText(question, Patience));
         Type(bytes);
     }
+    // From the menu: an entry added with this name and phone number typed as
+    // they stand (the rest left empty), then the call ended.
+    void AddThenQuit(std::string_view name, std::string_view phone) {
+        Answer(Prompt, "2\r");
+        Answer(AddQuestions[0], name);
+        Answer(AddQuestions[1], phone);
+        for (const char* question : {AddQuestions[2], AddQuestions[3], AddQuestions[4]}) Answer(question, "\r");
+        Answer(Prompt, "5\r");
+    }
     void Close() {
         screen_.Detach();
         if (fd_ >= 0) close(fd_);
@@ -128,9 +141,19 @@ private:
     TerminalScreen screen_;
 };
 
-const char* const AddQuestions[] = {"What is the BBS Name?", "What is the BBS Phone Number?",
-                                    "What is the highest Baud Rate?", "What Software is this BBS running?",
-                                    "What are some Highlights or Comments for this BBS?"};
+// Types an answer and Enter on the client's terminal once its question shows.
+void AnswerOn(PtyProgram& caller, std::string_view question, std::string_view text) {
+    ASSERT_TRUE(caller.WaitForText(question, Patience));
+    caller.Type(text);
+    caller.Press(Key::Enter);
+}
+
+// From the menu: an entry added with these answers, then the call ended.
+void AddThenQuit(PtyProgram& caller, const std::vector<std::string>& answers) {
+    AnswerOn(caller, Prompt, "2");
+    for (size_t i = 0; i < answers.size(); ++i) AnswerOn(caller, AddQuestions[i], answers[i]);
+    AnswerOn(caller, Prompt, "5");
+}
 
 // A client program on a terminal of its own.
 struct Client {
@@ -158,20 +181,12 @@ TEST_P(TelnetClient, AWholeCall) {
     const std::vector<std::string> command = GetParam().command(board.Port());
     PtyProgram caller({.path = command[0], .arguments = {command.begin() + 1, command.end()}});
     TerminalScreen& screen = caller.Screen();
-    const auto answer = [&](std::string_view question, std::string_view text) {
-        ASSERT_TRUE(screen.WaitForText(question, Patience));
-        caller.Type(text);
-        caller.Press(Key::Enter);
-    };
-    answer(Prompt, "1");
-    answer("Type BBS Name to Search for", "SECOND");
+    AnswerOn(caller, Prompt, "1");
+    AnswerOn(caller, "Type BBS Name to Search for", "SECOND");
     ASSERT_TRUE(screen.WaitForText("SECOND HARBOUR", Patience));
     EXPECT_EQ(screen.Text().find("FIRST HARBOUR"), std::string::npos) << screen.Text();
-    answer(PausePrompt, "");
-    answer(Prompt, "2");
-    const char* const answers[] = {"Night Harbor", "555-0123", "9600", "MAX", "Files"};
-    for (size_t i = 0; i < std::size(answers); ++i) answer(AddQuestions[i], answers[i]);
-    answer(Prompt, "5");
+    AnswerOn(caller, PausePrompt, "");
+    AddThenQuit(caller, {"Night Harbor", "555-0123", "9600", "MAX", "Files"});
     EXPECT_TRUE(board.Door().WaitForExit(Patience).exited);
     const std::string list = board.List();
     ASSERT_EQ(list.size(), 3u * 104) << list;
@@ -213,15 +228,9 @@ TEST(RawTelnetCaller, EveryLineEndIsOneEnter) {
 TEST(RawTelnetCaller, KeysAndAWindowSizeInTheMiddleOfAnAnswer) {
     ListenedDoor board({});
     RawCaller caller(board.Port());
-    caller.Answer(Prompt, "2\r");
     // DEL rubs out the x, the arrow keys go nowhere, the window size report
     // between "Ha" and "rbor" is telnet's.
-    caller.Answer(AddQuestions[0], "Nighx\x7f\x1b[D\x1bOC\x9b" "A Ha\xff\xfb\x1f\xff\xfa\x1f\x00\x64\x00\x28\xff\xf0rbor\r"s);
-    caller.Answer(AddQuestions[1], "555\r");
-    caller.Answer(AddQuestions[2], "\r");
-    caller.Answer(AddQuestions[3], "\r");
-    caller.Answer(AddQuestions[4], "\r");
-    caller.Answer(Prompt, "5\r");
+    caller.AddThenQuit("Nighx\x7f\x1b[D\x1bOC\x9b" "A Ha\xff\xfb\x1f\xff\xfa\x1f\x00\x64\x00\x28\xff\xf0rbor\r"s, "555\r");
     EXPECT_TRUE(board.Door().WaitForExit(Patience).exited);
     const std::string list = board.List();
     ASSERT_EQ(list.size(), 104u);
@@ -262,20 +271,12 @@ TEST(TelnetClientProgram, AUtf8CallerSeesUnicodeAndAddsStrasse) {
     ListenedDoor board({"Caf\x82 Terminus"}, {"UTF8"});
     const std::string port = board.Port();
     PtyProgram caller({.path = "/usr/bin/telnet", .arguments = {"--", "127.0.0.1", "-" + port}});
-    const auto answer = [&](std::string_view question, std::string_view text) {
-        ASSERT_TRUE(caller.WaitForText(question, Patience));
-        caller.Type(text);
-        caller.Press(Key::Enter);
-    };
     ASSERT_TRUE(caller.WaitForText("\u2500\u2500\u2500", Patience));  // the menu's rule
-    answer(Prompt, "1");
-    answer("Type BBS Name to Search for", "");
+    AnswerOn(caller, Prompt, "1");
+    AnswerOn(caller, "Type BBS Name to Search for", "");
     ASSERT_TRUE(caller.WaitForText("Café Terminus", Patience));
-    answer(PausePrompt, "");
-    answer(Prompt, "2");
-    const char* const answers[] = {"Straße", "555", "", "", ""};
-    for (size_t i = 0; i < std::size(answers); ++i) answer(AddQuestions[i], answers[i]);
-    answer(Prompt, "5");
+    AnswerOn(caller, PausePrompt, "");
+    AddThenQuit(caller, {"Straße", "555", "", "", ""});
     EXPECT_TRUE(board.Door().WaitForExit(Patience).exited);
     const std::string list = board.List();
     ASSERT_EQ(list.size(), 2u * 104);
@@ -295,14 +296,8 @@ TEST(RawTelnetCaller, AUtf8TerminalIsFoundAndSpokenTo) {
     EXPECT_NE(caller.Screen().Text().find("\u2500\u2500\u2500"), std::string::npos);  // the rules
     EXPECT_EQ(caller.Screen().Received().find('\xc4'), std::string::npos) << "a CP437 byte went out";
     caller.Answer(PausePrompt, "\r");
-    caller.Answer(Prompt, "2\r");
     // "Straße", with an "é" typed and rubbed out: one character, one rub-out.
-    caller.Answer(AddQuestions[0], "Stra\xc3\x9f\xc3\xa9\x7f" "e\r");
-    caller.Answer(AddQuestions[1], "555\r");
-    caller.Answer(AddQuestions[2], "\r");
-    caller.Answer(AddQuestions[3], "\r");
-    caller.Answer(AddQuestions[4], "\r");
-    caller.Answer(Prompt, "5\r");
+    caller.AddThenQuit("Stra\xc3\x9f\xc3\xa9\x7f" "e\r", "555\r");
     EXPECT_TRUE(board.Door().WaitForExit(Patience).exited);
     const std::string list = board.List();
     ASSERT_EQ(list.size(), 2u * 104);
