@@ -367,4 +367,32 @@ TEST_P(RemoteCall, CallEndsAtTheMorePrompt) {
     }
 }
 
+// Answered, the More prompt leaves every line where it was: the numbers of
+// the paged lines follow each other without a gap on both screens.
+TEST_P(RemoteCall, PagedOutputKeepsEveryLine) {
+    Call call(GetParam(), true, 3, TEST_PROGRAM_DIR "/paged_call");
+    ASSERT_TRUE(call.line.Screen().WaitForText("More [Y]es, [N]o, [C]ontinous?", Patience));
+    call.line.Type("y");
+    EXPECT_TRUE(call.door.WaitForExit(Patience).exited);
+    ASSERT_TRUE(call.line.Screen().WaitForText("Paged call over", Patience));
+    // The whole call on a screen tall enough for it, and the sysop's screen
+    // as it stood before the door left it.
+    TerminalScreen caller(60, 80);
+    caller.Feed(call.line.Screen().Received());
+    const std::string local = call.door.Screen().Received();
+    TerminalScreen sysop;
+    sysop.Feed(local.substr(0, local.rfind("\x1b[?1049l")));
+    for (const TerminalScreen* screen : {&caller, &sysop}) {
+        std::vector<int> numbers;
+        for (int row = 1; row <= screen->Rows(); ++row) {
+            const std::string text = screen->Row(row);
+            if (text.starts_with("Paged line ")) numbers.push_back(std::stoi(text.substr(11)));
+        }
+        ASSERT_FALSE(numbers.empty()) << screen->Text();
+        EXPECT_EQ(numbers.back(), 40) << screen->Text();
+        EXPECT_LE(numbers.front(), 25) << screen->Text();
+        for (size_t at = 1; at < numbers.size(); ++at) EXPECT_EQ(numbers[at], numbers[at - 1] + 1) << screen->Text();
+    }
+}
+
 }  // namespace

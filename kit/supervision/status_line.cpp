@@ -39,17 +39,11 @@ const char* TerminalType() {
     return "()";
 }
 
-int LocalColumn() {
-    int row = 1, column = 1;
-    WindowGetCursor(Session.LocalWindow, row, column);
-    return column;
-}
-
 // A field ends before the column the next one is tabbed to, whatever its
 // text: a long name never pushes the rest off the line or scrolls the window,
 // and a control character in it shows as a blank instead of acting.
 void WriteField(std::string_view text, int nextColumn) {
-    std::string shown(text.substr(0, static_cast<size_t>(std::max(0, nextColumn - LocalColumn()))));
+    std::string shown(text.substr(0, static_cast<size_t>(std::max(0, nextColumn - LocalCursorColumn()))));
     std::replace_if(shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, ' ');
     WriteLocal(shown, 0);
 }

@@ -24,12 +24,6 @@ constexpr int WrapColumn = 79;
 
 bool IsExtended(const std::string& key) { return key.size() == 2 && key[0] == '\0'; }
 
-int LocalCursorColumn() {
-    int row = 1, column = 1;
-    WindowGetCursor(Session.LocalWindow, row, column);
-    return column;
-}
-
 void CheckTime() {
     Session.MinutesLeftNow = MinutesLeft();
     if (Session.MinutesLeftNow < 7) TimeWarnings(Session.MinutesLeftNow);

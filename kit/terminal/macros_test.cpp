@@ -97,8 +97,8 @@ TEST_F(Macros, AMoreMacroStopsTheOutputWithThePrompt) {
     ASSERT_NE(prompt, std::string::npos) << sent;
     EXPECT_EQ(sent.substr(0, 7), "before ");
     EXPECT_EQ(sent.substr(sent.size() - 5), "after");  // an "N" here only ends the pause
-    // The prompt rubs out its whole line, the text before it included.
-    EXPECT_EQ(LocalRow(1), "after");
+    // The prompt rubs out itself only; the text goes on behind what was before it.
+    EXPECT_EQ(LocalRow(1), "before after");
 }
 
 TEST_F(Macros, AWaitMacroWaitsForAnyKey) {

@@ -1,6 +1,8 @@
 #include "kit/terminal/more_prompts.h"
 
+#include "driver/comm_port.h"
 #include "kit/session/session_state.h"
+#include "kit/terminal/colour_codes.h"
 #include "kit/terminal/line_input.h"
 #include "kit/terminal/output.h"
 
@@ -8,19 +10,38 @@ namespace {
 
 constexpr int Yellow = 14;
 constexpr int OneKey = -1;
+constexpr int LineWidth = 80;
 
-// The prompt, one key without a line end behind it.
-void AskOneKey(const char* prompt) {
+const char* PromptText(PausePrompt prompt) {
+    return prompt == PausePrompt::More ? "More [@X0CY@X0E]es, [@X0CN@X0E]o, [@X0CC@X0E]ontinous? "
+                                       : "                         Press [@X0CANY KEY@X0E] to continue:";
+}
+
+// The prompt, one key without a line end behind it; returns the column the
+// prompt began in, which its erasing goes back to.
+int AskOneKey(PausePrompt prompt) {
+    if (!PausePromptFits(prompt)) {
+        WriteLocal("", 1);
+        SendRemote("\r\n");
+    }
+    const int start = LocalCursorColumn();
     Session.LineCount = 0;
     Session.NoLineEnd = 1;
-    PrintText(prompt, 0, 0, Yellow);
+    PrintText(PromptText(prompt), 0, 0, Yellow);
     InputLine("", 0, OneKey, Yellow);
+    return start;
 }
 
 }  // namespace
 
+bool PausePromptFits(PausePrompt prompt) {
+    // The key echoed behind the prompt must leave the cursor on the line.
+    const int width = static_cast<int>(StripCodes(PromptText(prompt)).size()) + 1;
+    return LocalCursorColumn() + width <= LineWidth;
+}
+
 void MorePrompt() {
-    AskOneKey("More [@X0CY@X0E]es, [@X0CN@X0E]o, [@X0CC@X0E]ontinous? ");
+    const int start = AskOneKey(PausePrompt::More);
     char answer = 'Y';
     if (Session.InputText.size() == 1) {
         const char key = Session.InputText[0];
@@ -29,10 +50,7 @@ void MorePrompt() {
     }
     Session.InputText.assign(1, answer);
     Session.StringOpResult.assign(1, answer);
-    EraseLine();
+    EraseBack(start);
 }
 
-void PressKeyPrompt() {
-    AskOneKey("                         Press [@X0CANY KEY@X0E] to continue:");
-    EraseLine();
-}
+void PressKeyPrompt() { EraseBack(AskOneKey(PausePrompt::PressKey)); }

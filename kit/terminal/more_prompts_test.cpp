@@ -68,6 +68,32 @@ TEST_F(MorePrompts, ThePromptLeavesNoTrace) {
     EXPECT_EQ(LocalRow(2), "next");
 }
 
+// A page's last line keeps its text: the prompt behind it rubs out only
+// itself, and where it would not fit behind it, it stands on the next line,
+// which the text then goes on from.
+TEST_F(MorePrompts, ThePromptErasesOnlyItself) {
+    Caller caller;
+    ASSERT_TRUE(caller.Opened());
+    Session.PageMode = 1;
+    const std::string longLine(60, 'L');
+    for (const std::string& line : {std::string("Paged line 25"), longLine}) {
+        SCOPED_TRACE(line);
+        PrintText("above", 0, 1, 7);
+        Session.LineCount = 24;
+        caller.NewBytes();
+        caller.Type("y");
+        PrintText(line, 0, 1, 7);
+        const std::string sent = caller.NewBytes();
+        EXPECT_EQ(RubOuts(sent), MoreLength + 1) << sent;
+        EXPECT_EQ(sent.find("\r\n") < sent.find("More"), line == longLine) << sent;
+        PrintText("next", 0, 1, 7);
+        const int row = LocalCursor().first;
+        EXPECT_EQ(LocalRow(row - 3), "above");
+        EXPECT_EQ(LocalRow(row - 2), line);
+        EXPECT_EQ(LocalRow(row - 1), "next");
+    }
+}
+
 TEST_F(MorePrompts, PressAnyKeyTakesAnyKeyAndLeavesTheResultAlone) {
     Caller caller;
     ASSERT_TRUE(caller.Opened());

@@ -25,12 +25,6 @@ constexpr int MainWindow = 1;
 
 bool Remote() { return Session.BaudRate != 1; }
 
-int LocalCursorColumn() {
-    int row = 1, column = 1;
-    WindowGetCursor(Session.LocalWindow, row, column);
-    return column;
-}
-
 void ShowMacro(std::string_view macro) {
     const std::string expansion = ExpandMacro(macro);
     if (expansion.empty()) return;
@@ -75,6 +69,11 @@ void CheckTimeLeft() {
     }
     Session.MinutesLeftNow = MinutesLeft();
     TimeWarnings(Session.MinutesLeftNow);
+}
+
+void EndLine() {
+    WriteLocal("", 1);
+    SendRemote("\r\n");
 }
 
 // Both screens rub out the current line from the cursor back to column first.
@@ -122,15 +121,21 @@ void OutputText(std::string_view text) {
 }
 
 void NewLines(int count) {
-    if (Session.LineCount > PageLines) {
-        if (Session.PageMode == 1) MorePrompt();
-        else if (Session.PageMode == 2) PressKeyPrompt();
-        else Session.LineCount = 0;
+    int line = 0;
+    if (Session.LineCount > PageLines && (Session.PageMode == 1 || Session.PageMode == 2)) {
+        const PausePrompt prompt = Session.PageMode == 1 ? PausePrompt::More : PausePrompt::PressKey;
+        // A prompt too long for the rest of the line stands on the next one:
+        // the first line end takes it there.
+        if (count > 0 && !PausePromptFits(prompt)) {
+            EndLine();
+            ++line;
+        }
+        if (prompt == PausePrompt::More) MorePrompt();
+        else PressKeyPrompt();
+    } else if (Session.LineCount > PageLines) {
+        Session.LineCount = 0;
     }
-    for (int line = 0; line < count; ++line) {
-        WriteLocal("", 1);
-        SendRemote("\r\n");
-    }
+    for (; line < count; ++line) EndLine();
     Session.LineCount += static_cast<float>(count);
 }
 

@@ -15,6 +15,8 @@ void WriteLocal(std::string_view text, int lineEnd);
 void LocateLocal(int row, int column);
 void SetLocalColor(int foreground, int background);
 void TabLocal(int column);
+// The local cursor's column (from 1) in the current window.
+int LocalCursorColumn();
 
 // Both sides.
 void EraseLine();

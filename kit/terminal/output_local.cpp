@@ -23,9 +23,13 @@ void SetLocalColor(int foreground, int background) {
     WindowSetAttribute(Session.LocalWindow, ColorAttribute(foreground, background) & 0xFF);
 }
 
+int LocalCursorColumn() {
+    int row = 1, column = 1;
+    WindowGetCursor(Session.LocalWindow, row, column);
+    return column;
+}
+
 void TabLocal(int column) {
-    int row = 1, current = 1;
-    WindowGetCursor(Session.LocalWindow, row, current);
-    const int blanks = std::max(0, column - current);
+    const int blanks = std::max(0, column - LocalCursorColumn());
     if (blanks > 0) WriteLocal(std::string(static_cast<size_t>(blanks), ' '), 0);
 }
