@@ -1,8 +1,8 @@
 #include "kit/terminal/more_prompts.h"
 
-#include "driver/comm_port.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/colour_codes.h"
+#include "kit/terminal/comm_port.h"
 #include "kit/terminal/line_input.h"
 #include "kit/terminal/output.h"
 
