@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "driver/program_end.h"
 #include "driver/serial_modem.h"
@@ -112,6 +113,7 @@ int16_t ComOpen(int16_t port, int16_t rateCode, int16_t parity, int16_t stopBits
     block->keyTaken = false;
     block->suspended.store(false);
     block->hungUp.store(false);
+    block->lineFailure.store(0);
     block->streaming = false;
     block->lastWriteNanos = 0;
     block->lastModemReadNanos = 0;
@@ -253,6 +255,13 @@ std::string ComLineDescription(int16_t port) {
     const std::string name = named ? block->lineName : LineNameFor(port);
     const std::string problem = LineProblem(name);
     return problem.empty() ? name : name + ": " + problem;
+}
+
+std::string ComLineFailure(int16_t port) {
+    PortBlock* block = nullptr;
+    if (port < 1 || port > PortCount || LookUpPort(port, block) != ComOk) return "";
+    const int failure = block->lineFailure.load();
+    return failure == 0 ? std::string() : block->lineName + ": " + std::strerror(failure);
 }
 
 int ComWatchLine() {

@@ -43,6 +43,9 @@ bool ComLineIsSocket(int16_t port);
 // The port's line for a message: its name, and what is wrong with it when
 // something is ("FD:9: Bad file descriptor"); "" for a port outside 1..16.
 std::string ComLineDescription(int16_t port);
+// What made the port's line unusable during the call, named as above; ""
+// while it works or when it simply hung up.
+std::string ComLineFailure(int16_t port);
 
 // For the foreground's wait for a key, so that a key wakes it straight from
 // the line: the line of the port it last used while that line is served (-1

@@ -100,6 +100,30 @@ TEST_F(SerialDriver, AMissingOrUnusableLineCannotBeOpened) {
     close(pathOnly);
 }
 
+// A line that can no longer be read is lost, and what failed is named; a
+// line that hangs up has nothing to tell.
+TEST_F(SerialDriver, ALineThatFailsIsLostAndNamed) {
+    for (const bool fails : {true, false}) {
+        int ends[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+        const std::string line = "FD:" + std::to_string(ends[1]);
+        ComUseLine(line);
+        ASSERT_EQ(ComOpen(Port, 2400, 0, 1, 8), 0);
+        const int writeOnly = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (fails) {
+            ASSERT_GE(dup3(writeOnly, ends[1], O_CLOEXEC), 0);
+        } else {
+            close(ends[0]);
+        }
+        ComWrite(Port, "a");  // the thread looks at the line again
+        EXPECT_TRUE(Eventually([this] { return Carrier() == 0; })) << fails;
+        EXPECT_EQ(ComLineFailure(Port), fails ? line + ": Bad file descriptor" : "");
+        ComClose(Port);
+        for (const int fd : {writeOnly, ends[1], fails ? ends[0] : -1})
+            if (fd >= 0) close(fd);
+    }
+}
+
 // The rate table is a UART's: a pty opens at any rate and keeps its speed.
 TEST_F(SerialDriver, RatesOutsideTheTableOpenALineWithoutAUart) {
     const termios before = pty.Settings();

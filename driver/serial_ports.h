@@ -48,6 +48,7 @@ struct PortBlock {
     std::atomic<bool> ctsFlow{false};
     std::atomic<uint8_t> modemStatus{0};
     std::atomic<bool> hungUp{false};
+    std::atomic<int> lineFailure{0};  // errno of a failure, not a hang-up, that ended the line's use
     // The foreground reads the line itself while it waits for a key; the
     // thread then watches it for a hang-up only.
     std::atomic<bool> foregroundWatching{false};

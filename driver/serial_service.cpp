@@ -72,6 +72,12 @@ void HangUp(PortBlock& block) {
 // or written (EBADF, EINVAL) is as gone as one hung up.
 bool IsHangUpError(int error) { return error != EAGAIN && error != EWOULDBLOCK && error != EINTR; }
 
+// The line is gone; a failure that is no hang-up is kept, to be told.
+void LineFailed(PortBlock& block, int error) {
+    if (error != EIO && error != EPIPE && error != ECONNRESET && error != ENXIO) block.lineFailure.store(error);
+    HangUp(block);
+}
+
 // Moves what the line brought into the ring; true when bytes came.
 bool Receive(PortBlock& block, bool lineHungUp) {
     static char discard[DiscardSize];
@@ -94,7 +100,8 @@ bool Receive(PortBlock& block, bool lineHungUp) {
             if (room > 0 && got < room && !lineHungUp) return arrived;
             continue;
         }
-        if (got == 0 || IsHangUpError(errno) || lineHungUp) HangUp(block);
+        if (got < 0 && IsHangUpError(errno)) LineFailed(block, errno);
+        else if (got == 0 || lineHungUp) HangUp(block);
         return arrived;
     }
 }
@@ -119,7 +126,7 @@ bool WriteOnce(PortBlock& block, int64_t now) {
     const ssize_t sent = writev(block.lineState.writeFd, pieces, count);
     block.writeCalls.fetch_add(1);
     if (sent <= 0) {
-        if (sent < 0 && IsHangUpError(errno)) HangUp(block);
+        if (sent < 0 && IsHangUpError(errno)) LineFailed(block, errno);
         return false;
     }
     const int fromGather = std::min(static_cast<int>(sent), block.gather.Count());
@@ -155,7 +162,7 @@ void ReadModemLines(PortBlock& block, int64_t now) {
     block.lastModemReadNanos = now;
     int bits = 0;
     if (ioctl(block.lineState.readFd, TIOCMGET, &bits) != 0) {
-        if (IsHangUpError(errno)) HangUp(block);
+        if (IsHangUpError(errno)) LineFailed(block, errno);
         return;
     }
     const uint8_t before = block.modemStatus.load();

@@ -244,6 +244,8 @@ void CarrierLostExit() {
     NoteCallEnd(EndRequestSignal() != 0 ? "ended by " + SignalName(EndRequestSignal()) : "carrier lost");
     SetLocalColor(12, 0);
     WriteLocal("", 1);
+    if (const std::string failure = ComLineFailure(Port()); !failure.empty())
+        WriteLocal("The caller's line failed: " + failure, 1);
     WriteLocal("Carrier Dropped...", 1);
     Session.BaudRate = 1;
     CloseDoor();
