@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "door/listing_io.h"
+#include "door/whole_file_io.h"
 
 namespace {
 

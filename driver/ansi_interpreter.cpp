@@ -4,13 +4,10 @@
 #include <algorithm>
 #include <iterator>
 
+#include "door/ansi_color_order.h"
 #include "driver/console_window.h"
 
 namespace {
-
-// ANSI colour numbers (black, red, green, yellow, blue, magenta, cyan, white)
-// as PC colours.
-constexpr uint8_t PcColourOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 uint8_t ApplyGraphicRendition(uint8_t attribute, int value) {
     switch (value) {
@@ -23,8 +20,8 @@ uint8_t ApplyGraphicRendition(uint8_t attribute, int value) {
         case 8: return 0;
         default: break;
     }
-    if (value >= 30 && value <= 37) return (attribute & 0xF8) | PcColourOfAnsi[value - 30];
-    if (value >= 40 && value <= 47) return (attribute & 0x8F) | (PcColourOfAnsi[value - 40] << 4);
+    if (value >= 30 && value <= 37) return (attribute & 0xF8) | PcColorOfAnsi(value - 30);
+    if (value >= 40 && value <= 47) return (attribute & 0x8F) | (PcColorOfAnsi(value - 40) << 4);
     return attribute;
 }
 

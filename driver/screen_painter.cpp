@@ -3,19 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "door/ansi_color_order.h"
 #include "door/cp437.h"
 
 namespace {
 
-// PC colour numbers (bits 0-2) as ANSI colour numbers; the table is its own inverse.
-constexpr int AnsiColourOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 void AppendNumber(std::string& out, int value) { out += std::to_string(value); }
 
 int ForegroundCode(uint8_t attribute) {
-    return ((attribute & 0x08) ? 90 : 30) + AnsiColourOfPc[attribute & 0x07];
+    return ((attribute & 0x08) ? 90 : 30) + AnsiColorOfPc(attribute);
 }
-int BackgroundCode(uint8_t attribute) { return 40 + AnsiColourOfPc[(attribute >> 4) & 0x07]; }
+int BackgroundCode(uint8_t attribute) { return 40 + AnsiColorOfPc(attribute >> 4); }
 
 // Bytes a cursor movement costs, against which rewriting a short gap is weighed.
 constexpr int CursorMoveCost = 6;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "door/ansi_color_order.h"
 #include "door/cp437.h"
 
 namespace {
@@ -31,12 +32,8 @@ constexpr std::string_view UsageLines[] = {
     "",
 };
 
-// SGR foreground for a PC colour: the PC orders blue and red the other way round.
-int SgrForeground(int pc_colour) {
-    static constexpr int ansi_of_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    const int base = ansi_of_pc[pc_colour & 7];
-    return (pc_colour & 8 ? 90 : 30) + base;
-}
+// SGR foreground for a PC colour.
+int SgrForeground(int pcColor) { return (pcColor & 8 ? 90 : 30) + AnsiColorOfPc(pcColor); }
 
 }  // namespace
 

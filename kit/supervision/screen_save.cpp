@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
+#include "door/whole_file_io.h"
 #include "driver/console.h"
 
 namespace {
@@ -17,34 +17,6 @@ void PutWord(std::vector<uint8_t>& bytes, uint16_t value) {
 }
 
 uint16_t WordAt(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
-
-bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
-    while (count > 0) {
-        const ssize_t written = write(fd, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes += written;
-        count -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-// Reads up to capacity bytes; -1 on a read error.
-ssize_t ReadUpTo(int fd, uint8_t* bytes, size_t capacity) {
-    size_t total = 0;
-    while (total < capacity) {
-        const ssize_t got = read(fd, bytes + total, capacity - total);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (got == 0) break;
-        total += static_cast<size_t>(got);
-    }
-    return static_cast<ssize_t>(total);
-}
 
 // Opens path as a plain file only: never through a link planted under its
 // name, and never blocking on a pipe or device that stands there.
@@ -81,7 +53,7 @@ bool WriteScreenSave(const std::string& path, int16_t segment, const uint8_t* ce
         return false;
     }
     const std::vector<uint8_t> image = ScreenSaveImage(segment, cells);
-    const bool written = WriteAll(fd, image.data(), image.size());
+    const bool written = WriteFully(fd, image.data(), image.size(), 0);
     const bool closed = close(fd) == 0;
     return written && closed;
 }
@@ -91,9 +63,11 @@ bool ReadScreenSave(const std::string& path, int16_t segment, uint8_t* cells) {
     if (fd < 0) return false;
     // One byte more than the largest image, to see a file that is too long.
     uint8_t bytes[ScreenSaveHeaderSize + VideoMemorySize + 1];
-    const ssize_t size = ReadUpTo(fd, bytes, sizeof bytes);
+    size_t got = 0;
+    const bool read = ReadFully(fd, bytes, sizeof bytes, 0, got);
     close(fd);
-    if (size < ScreenSaveHeaderSize || bytes[0] != MemoryImageMarker) return false;
+    const auto size = static_cast<ssize_t>(got);
+    if (!read || size < ScreenSaveHeaderSize || bytes[0] != MemoryImageMarker) return false;
     if (WordAt(bytes + 1) != static_cast<uint16_t>(segment)) return false;
     const int offset = WordAt(bytes + 3);
     const int count = WordAt(bytes + 5);

@@ -1,5 +1,6 @@
 #include "kit/terminal/colour_codes.h"
 
+#include "door/ansi_color_order.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/comm_port.h"
 #include "kit/terminal/macros.h"
@@ -122,10 +123,7 @@ std::string AnsiColor(int foreground, int background) {
            std::to_string(AnsiColorNumber(background) + 10) + "m";
 }
 
-int AnsiColorNumber(int colour) {
-    static constexpr int Table[8] = {30, 34, 32, 36, 31, 35, 33, 37};
-    return colour >= 0 && colour <= 7 ? Table[colour] : colour;
-}
+int AnsiColorNumber(int colour) { return colour >= 0 && colour <= 7 ? 30 + AnsiColorOfPc(colour) : colour; }
 
 std::string StripCodes(std::string_view text) {
     // A macro action may change the field the text lives in: work on a copy.
