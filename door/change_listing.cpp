@@ -4,8 +4,8 @@
 #include "door/door_operations.h"
 #include "door/door_state.h"
 #include "door/field_questions.h"
+#include "door/upper_case.h"
 #include "kit/session/session_state.h"
-#include "kit/session/upper_case.h"
 #include "kit/terminal/line_input.h"
 #include "kit/terminal/output.h"
 

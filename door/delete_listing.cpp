@@ -2,8 +2,8 @@
 
 #include "door/data_file.h"
 #include "door/door_operations.h"
+#include "door/upper_case.h"
 #include "kit/session/session_state.h"
-#include "kit/session/upper_case.h"
 #include "kit/terminal/line_input.h"
 #include "kit/terminal/output.h"
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-namespace {
+#include "door/upper_case.h"
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+namespace {
 
 bool IsControl(char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }
 

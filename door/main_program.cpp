@@ -4,9 +4,9 @@
 #include "door/door_state.h"
 #include "door/main_menu.h"
 #include "door/program_options.h"
+#include "door/upper_case.h"
 #include "kit/session/door_startup.h"
 #include "kit/session/session_state.h"
-#include "kit/session/upper_case.h"
 #include "kit/terminal/output.h"
 
 void DoorMain(int argc, char** argv) {

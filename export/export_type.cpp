@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "door/upper_case.h"
+
 std::optional<ExportType> ExportTypeNamed(std::string_view word) {
-    std::string text(word);
+    std::string text = UpperCase(word);
     text.erase(0, text.find_first_not_of(' '));
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (text == "ASCII") return ExportType::Ascii;
     if (text == "ANSI") return ExportType::Ansi;
     if (text == "MAX") return ExportType::Max;

@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "door/upper_case.h"
 #include "driver/clock.h"
 #include "driver/local_terminal.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/fatal_exit.h"
 #include "kit/session/session_state.h"
-#include "kit/session/upper_case.h"
 
 namespace {
 

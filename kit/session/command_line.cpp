@@ -3,7 +3,7 @@
 #include <limits>
 #include <string_view>
 
-#include "kit/session/upper_case.h"
+#include "door/upper_case.h"
 
 namespace {
 

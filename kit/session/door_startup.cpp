@@ -9,14 +9,15 @@
 #include <cstring>
 #include <string>
 
+#include "door/upper_case.h"
 #include "driver/caller_stream.h"
 #include "driver/console.h"
 #include "driver/local_terminal.h"
 #include "driver/program_end.h"
 #include "driver/serial_driver.h"
 #include "driver/system_services.h"
-#include "kit/session/clock_helpers.h"
 #include "kit/session/call_log.h"
+#include "kit/session/clock_helpers.h"
 #include "kit/session/command_line.h"
 #include "kit/session/drop_common.h"
 #include "kit/session/drop_file_search.h"
@@ -24,7 +25,6 @@
 #include "kit/session/fatal_exit.h"
 #include "kit/session/local_login.h"
 #include "kit/session/session_state.h"
-#include "kit/session/upper_case.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "kit/session/upper_case.h"
+#include "door/upper_case.h"
 
 namespace {
 

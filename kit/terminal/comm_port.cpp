@@ -1,11 +1,11 @@
 #include "kit/terminal/comm_port.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 
+#include "door/upper_case.h"
 #include "driver/caller_stream.h"
 #include "driver/local_terminal.h"
 #include "driver/program_end.h"
@@ -46,13 +46,13 @@ long NumberAt(const std::string& text, size_t position) {
     size_t at = position;
     while (at < text.size() && text[at] == ' ') ++at;
     int base = 10;
-    if (at + 1 < text.size() && text[at] == '&' && std::toupper(static_cast<unsigned char>(text[at + 1])) == 'H') {
+    if (at + 1 < text.size() && text[at] == '&' && UpperAscii(text[at + 1]) == 'H') {
         base = 16;
         at += 2;
     }
     long value = 0;
     for (; at < text.size(); ++at) {
-        const int c = std::toupper(static_cast<unsigned char>(text[at]));
+        const char c = UpperAscii(text[at]);
         int digit;
         if (c >= '0' && c <= '9') digit = c - '0';
         else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
@@ -142,8 +142,8 @@ void PullCallerInput() {
     if (read && CallerTelnet()) KeepCallerInSession();
 }
 
-bool NamesUtf8(std::string name) {
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+bool NamesUtf8(std::string_view terminalType) {
+    const std::string name = UpperCase(terminalType);
     return name.find("UTF-8") != std::string::npos || name.find("UTF8") != std::string::npos;
 }
 

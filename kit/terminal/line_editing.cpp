@@ -1,5 +1,6 @@
 #include "kit/terminal/line_editing.h"
 
+#include "door/upper_case.h"
 #include "kit/session/session_state.h"
 #include "kit/supervision/chat.h"
 #include "kit/terminal/colour_codes.h"
@@ -34,8 +35,7 @@ void RubOut() {
 
 bool FinishLine() {
     if (Session.UpperInput == 1) {
-        for (char& c : Session.InputText)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        Session.InputText = UpperCase(Session.InputText);
     }
     if (Session.NoLineEnd == 0) NewLines(1);
     else Session.NoLineEnd = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "door/upper_case.h"
 #include "driver/system_services.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/session_state.h"
@@ -17,7 +18,6 @@ std::string Mapped(std::string text, char (*map)(char)) {
     return text;
 }
 
-char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 char LowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 char BitsInverted(char c) { return static_cast<char>(255 - static_cast<unsigned char>(c)); }
 
@@ -53,12 +53,12 @@ bool Named(const std::string& name, std::string_view operation, size_t letters) 
 
 void StringOp() {
     std::string& name = Session.StringOpName;
-    name = Mapped(name, UpperCase);
+    name = UpperCase(name);
     const std::string& input = Session.StringOpInput;
     std::string& result = Session.StringOpResult;
     if (Named(name, "LTRI", 4)) result = LeftTrimmed(input);
     if (Named(name, "RTRI", 4)) result = RightTrimmed(input);
-    if (Named(name, "UPPE", 4)) result = Mapped(input, UpperCase);
+    if (Named(name, "UPPE", 4)) result = UpperCase(input);
     if (Named(name, "LOWE", 4)) result = Mapped(input, LowerCase);
     if (Named(name, "DAYO", 4)) result = " " + std::to_string(DosDayOfWeek());
     if (Named(name, "MORE", 4)) MorePrompt();
