@@ -16,6 +16,7 @@ void ShowProgramInfo();
 void LogListChange(const char* action, std::string_view boardName);
 
 // Screens the operations share.
+std::string Dashes(std::size_t count);  // a line of count box-drawing dashes
 void ShowAbbreviations();  // eight lines in all
 void PressEnterPause();
 void ShowListHeading();    // the heading and the rule

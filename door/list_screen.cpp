@@ -6,10 +6,6 @@
 
 namespace {
 
-constexpr char Line = '\xC4';
-
-std::string Dashes(std::size_t count) { return std::string(count, Line); }
-
 void PrintField(ListingField field, int colour, int lineEnds, bool blankBehind) {
     std::string text(RecordBuffer.Get(field));
     if (blankBehind) text += ' ';
@@ -17,6 +13,8 @@ void PrintField(ListingField field, int colour, int lineEnds, bool blankBehind) 
 }
 
 }  // namespace
+
+std::string Dashes(std::size_t count) { return std::string(count, '\xC4'); }
 
 void ShowListRule() {
     PrintText(Dashes(25) + ' ' + Dashes(12) + ' ' + Dashes(4) + ' ' + Dashes(5) + ' ' + Dashes(28), 0, 1, 9);

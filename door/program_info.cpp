@@ -7,8 +7,6 @@
 
 namespace {
 
-std::string Dashes(std::size_t count) { return std::string(count, '\xC4'); }
-
 struct InfoLine {
     std::string text;
     int colour;

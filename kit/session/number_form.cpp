@@ -72,3 +72,18 @@ std::string NumberForm(int32_t value) {
     const int64_t wide = value;
     return (wide < 0 ? "-" : " ") + std::to_string(wide < 0 ? -wide : wide) + " ";
 }
+
+namespace {
+
+std::string WithoutTrailingBlank(std::string text) {
+    if (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+std::string Decimal(float value) { return WithoutTrailingBlank(NumberForm(value)); }
+
+std::string Decimal(double value) { return WithoutTrailingBlank(NumberForm(value)); }
+
+std::string Decimal(int32_t value) { return WithoutTrailingBlank(NumberForm(value)); }

@@ -7,3 +7,7 @@
 std::string NumberForm(float value);
 std::string NumberForm(double value);
 std::string NumberForm(int32_t value);
+// The number form without its trailing blank: " 25", "-3".
+std::string Decimal(float value);
+std::string Decimal(double value);
+std::string Decimal(int32_t value);

@@ -19,13 +19,6 @@ constexpr int Black = 0, Blue = 1, Red = 4, White = 7, Yellow = 14, BlinkingWhit
 constexpr int StatusWindow = 2;
 constexpr int LastColumn = 80;
 
-// A number as the status line shows it: a leading blank unless negative.
-std::string Decimal(float value) {
-    std::string text = NumberForm(value);
-    if (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
 std::string NodeText() {
     std::string node = TrimBoth(Decimal(Session.NodeNumber));
     if (node.size() == 1) node += ' ';

@@ -13,6 +13,7 @@
 #include "driver/serial_service.h"
 #include "kit/session/close_door.h"
 #include "kit/session/fatal_exit.h"
+#include "kit/session/number_form.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/output.h"
 
@@ -77,13 +78,6 @@ int16_t RateCode(int32_t baudRate) {
         case 115200: return -1152;
         default: return static_cast<int16_t>(static_cast<uint16_t>(baudRate & 0xFFFF));
     }
-}
-
-// The usual decimal form of a number: a leading blank when not negative.
-std::string NumberText(int value) {
-    std::string text = std::to_string(value);
-    if (value >= 0) text.insert(text.begin(), ' ');
-    return text;
 }
 
 // Waits until the ring has room for length bytes, watching the carrier.
@@ -192,7 +186,7 @@ void OpenCommPort(const std::string& irqText, const std::string& addrText) {
     Session.ClearMode = Session.GraphicsMode != 0 ? 1 : 0;
     if (result != 0) {
         const std::string line = ComLineDescription(port);
-        FatalStartupMessage("Error " + NumberText(result) + " opening comm port" + (line.empty() ? "" : " " + line),
+        FatalStartupMessage("Error " + Decimal(static_cast<int32_t>(result)) + " opening comm port" + (line.empty() ? "" : " " + line),
                             12);
     }
     StartCallerSide(port);

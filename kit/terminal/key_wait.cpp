@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "driver/clock.h"
-#include "driver/console.h"
 #include "driver/local_terminal.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/close_door.h"

@@ -13,14 +13,6 @@
 
 namespace {
 
-// The kit's number form without its trailing blank: " 25", "-3".
-template <typename Number>
-std::string Decimal(Number value) {
-    std::string text = NumberForm(value);
-    if (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
 std::string Count(int16_t value) { return Decimal(static_cast<int32_t>(value)); }
 
 std::string SystemDate() {
