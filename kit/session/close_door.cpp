@@ -1,6 +1,5 @@
 #include "kit/session/close_door.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -10,6 +9,7 @@
 #include "kit/session/clock_helpers.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/session_state.h"
+#include "kit/terminal/comm_port.h"
 #include "kit/terminal/output.h"
 
 namespace {
@@ -64,7 +64,7 @@ void CloseDoor() {
     LogCallEnd(endReason);
     if (Session.NetworkMode == 1) SetSharingRetry(3, 1);
     if (Session.BaudRate != 1 && Session.ComPortName != "COM0:") {
-        const auto port = static_cast<int16_t>(std::lround(Session.CommPort));
+        const int16_t port = CommPortNumber();
         ComSetCtsFlow(port, 0);
         ComClose(port);
     }

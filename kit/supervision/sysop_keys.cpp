@@ -15,6 +15,7 @@
 #include "kit/supervision/screen_save.h"
 #include "kit/supervision/status_line.h"
 #include "kit/supervision/sysop_shell.h"
+#include "kit/terminal/comm_port.h"
 #include "kit/terminal/line_input.h"
 #include "kit/terminal/output.h"
 
@@ -47,8 +48,6 @@ void ToggleShown(float& flag) {
 
 bool CallIsRemote() { return Session.BaudRate != 1; }
 
-int16_t Port() { return static_cast<int16_t>(Session.CommPort); }
-
 // The message that the caller reads during the shell must have left before
 // the driver lets go of the line; a stalled line is not waited for long.
 void LetPendingOutputGo() {
@@ -56,7 +55,7 @@ void LetPendingOutputGo() {
     for (int turn = 0; turn < 200; ++turn) {
         int16_t sent = 0;
         int16_t pending = 0;
-        if (ComTxCounts(Port(), sent, pending) != 0 || pending == 0) return;
+        if (ComTxCounts(CommPortNumber(), sent, pending) != 0 || pending == 0) return;
         nanosleep(&pause, nullptr);
     }
 }
@@ -89,12 +88,12 @@ void ShellToDos(double& deadline) {
     SaveScreen(saved);
     if (CallIsRemote()) {
         LetPendingOutputGo();
-        ComSuspend(Port());
+        ComSuspend(CommPortNumber());
     }
     LocalTerminalSuspend();
     RunSysopShell();
     LocalTerminalResume();
-    if (CallIsRemote()) ComResume(Port());
+    if (CallIsRemote()) ComResume(CommPortNumber());
     RestoreScreen(saved);
     NewLines(2);
     PrintText("Thank you for waiting!", 0, 1, 11);

@@ -39,8 +39,6 @@ bool endRequestReported = false;
 
 bool LocalSession() { return Session.BaudRate == 1; }
 
-int16_t Port() { return static_cast<int16_t>(std::lround(Session.CommPort)); }
-
 // Leading blanks skipped, "&H" for hexadecimal, stops at the first character
 // that does not belong; no number gives 0.
 long NumberAt(const std::string& text, size_t position) {
@@ -93,7 +91,7 @@ void WaitForRoom(int16_t port, int length) {
 
 // The text in pieces of at most pieceSize, each queued as soon as it fits.
 void QueueInPieces(std::string_view text, size_t pieceSize) {
-    const int16_t port = Port();
+    const int16_t port = CommPortNumber();
     for (size_t at = 0; at < text.size();) {
         const std::string_view piece = text.substr(at, pieceSize);
         if (ComWrite(port, piece) == -8) {
@@ -122,7 +120,7 @@ void KeepCallerInSession() {
 
 // Moves what the ring holds into the caller's keys, answering telnet requests.
 void PullCallerInput() {
-    const int16_t port = Port();
+    const int16_t port = CommPortNumber();
     const double now = SteadySeconds();
     std::string bytes, answers;
     bool read = false;
@@ -166,8 +164,10 @@ void StartCallerSide(int16_t port) {
 
 }  // namespace
 
+int16_t CommPortNumber() { return static_cast<int16_t>(std::lround(Session.CommPort)); }
+
 void OpenCommPort(const std::string& irqText, const std::string& addrText) {
-    const int16_t port = Port();
+    const int16_t port = CommPortNumber();
     const long line = NumberFrom(irqText, 5);
     const long address = NumberFrom(addrText, 6);
     if (line != 0 && address != 0 &&
@@ -198,7 +198,7 @@ float ModemStatus() {
         return 0;
     }
     if (LocalSession()) return 1;
-    return ComCarrierDetect(Port());
+    return ComCarrierDetect(CommPortNumber());
 }
 
 void SendRemote(std::string_view text) {
@@ -238,7 +238,7 @@ void CarrierLostExit() {
     NoteCallEnd(EndRequestSignal() != 0 ? "ended by " + SignalName(EndRequestSignal()) : "carrier lost");
     SetLocalColor(12, 0);
     WriteLocal("", 1);
-    if (const std::string failure = ComLineFailure(Port()); !failure.empty())
+    if (const std::string failure = ComLineFailure(CommPortNumber()); !failure.empty())
         WriteLocal("The caller's line failed: " + failure, 1);
     WriteLocal("Carrier Dropped...", 1);
     Session.BaudRate = 1;

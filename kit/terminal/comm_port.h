@@ -1,10 +1,13 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 // The kit's operations between the session and the serial driver. In a local
 // session (BaudRate 1) none of them touches the port.
 void OpenCommPort(const std::string& irqText, const std::string& addrText);
+// The session's CommPort as the serial driver's port number.
+int16_t CommPortNumber();
 float ModemStatus();                  // 1 carrier present, 0 gone
 void SendRemote(std::string_view text);
 // One plain character of OutputText: queued at once, or after waiting for
