@@ -136,20 +136,6 @@ ListingOutcome ListingFile::ReadRange(int32_t first, int32_t wanted, std::vector
     return {};
 }
 
-ListingOutcome ListingFile::Write(int32_t n, const ListingRecord& record) {
-    DropReadAhead();
-    if (!writable_) return RefuseReadOnly();
-    ListingOutcome outcome = LockExclusive();
-    if (!outcome.Ok()) return outcome;
-    int32_t count = 0;
-    outcome = CountRecords(fd_, path_, count);
-    if (outcome.Ok() && (n < 1 || n - 1 > count)) outcome = {ListingStatus::NoRecord, {}};
-    if (outcome.Ok() && !WriteFully(fd_, record.bytes, ListingRecord::Size, RecordOffset(n)))
-        outcome = ListingFailure("Cannot write", path_);
-    Unlock();
-    return outcome;
-}
-
 ListingOutcome ListingFile::Append(const ListingRecord& record, int32_t& number) {
     DropReadAhead();
     number = 0;

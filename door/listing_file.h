@@ -82,8 +82,6 @@ public:
     // Up to wanted records from record first on, in one read of one file;
     // records receives what was there (fewer when the file ends sooner).
     ListingOutcome ReadRange(int32_t first, int32_t wanted, std::vector<ListingRecord>& records);
-    // Stores record as number n, 1 <= n <= count + 1, without any check.
-    ListingOutcome Write(int32_t n, const ListingRecord& record);
     // Adds record at the end under the lock: at count + 1 as counted under
     // the lock, over a partial record if there is one. number receives its
     // record number.

@@ -69,13 +69,16 @@ TEST(ListingFileTest, PartialRecordIsNotCountedAndTheNextAppendWritesOverIt) {
     EXPECT_EQ(FileBytes(path), whole + std::string(three.bytes, 104));  // bytes 208 to 311
 }
 
-TEST(ListingFileTest, ReadAndWriteByRecordNumber) {
+TEST(ListingFileTest, ReadAndRewriteByRecordNumber) {
     ScratchDir dir;
     ListingFile file;
     ASSERT_TRUE(file.Open(dir.File(ListingFileName)).Ok());
-    ASSERT_TRUE(file.Write(1, MakeListing("Alpha")).Ok());  // count + 1 appends
-    ASSERT_TRUE(file.Write(2, MakeListing("Beta")).Ok());
-    ASSERT_TRUE(file.Write(1, MakeListing("Gamma")).Ok());
+    int32_t number = 0;
+    ASSERT_TRUE(file.Append(MakeListing("Alpha"), number).Ok());
+    ASSERT_TRUE(file.Append(MakeListing("Beta"), number).Ok());
+    number = 1;
+    ASSERT_TRUE(file.Rewrite(number, MakeListing("Alpha"), MakeListing("Gamma")).Ok());
+    EXPECT_EQ(number, 1);
 
     ListingRecord record;
     ASSERT_TRUE(file.Read(1, record).Ok());
@@ -85,7 +88,8 @@ TEST(ListingFileTest, ReadAndWriteByRecordNumber) {
 
     EXPECT_EQ(file.Read(0, record).status, ListingStatus::NoRecord);
     EXPECT_EQ(file.Read(3, record).status, ListingStatus::NoRecord);
-    EXPECT_EQ(file.Write(4, record).status, ListingStatus::NoRecord);
+    number = 0;
+    EXPECT_EQ(file.Rewrite(number, record, record).status, ListingStatus::NoRecord);
     EXPECT_EQ(CountOf(file), 2);
 
     std::vector<ListingRecord> records;
@@ -376,7 +380,6 @@ TEST(ListingFileTest, AWalkSeesWhatTheSameHandleWroteMeanwhile) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"Write", [](ListingFile& f) { ASSERT_TRUE(f.Write(3, MakeListing("Written")).Ok()); }, 3, "Written"},
         {"Rewrite",
          [](ListingFile& f) {
              std::vector<ListingRecord> as_read;

@@ -207,8 +207,6 @@ void SendRemote(std::string_view text) {
     QueueForCaller(text, text.size() <= RingSize ? RingSize : PieceSize);
 }
 
-void SendRemoteChar(char c) { SendRemoteChars(std::string_view(&c, 1)); }
-
 void SendRemoteChars(std::string_view run) {
     if (LocalSession()) return;
     QueueForCaller(run, PieceSize);

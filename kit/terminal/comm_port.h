@@ -10,11 +10,9 @@ void OpenCommPort(const std::string& irqText, const std::string& addrText);
 int16_t CommPortNumber();
 float ModemStatus();                  // 1 carrier present, 0 gone
 void SendRemote(std::string_view text);
-// One plain character of OutputText: queued at once, or after waiting for
-// room as SendRemote does (a caller who hangs up meanwhile ends the call).
-void SendRemoteChar(char c);
-// A run of plain characters of OutputText, sent as SendRemoteChar would send
-// them one by one (same bytes, same waits), in one driver call when it fits.
+// A run of plain characters of OutputText: queued at once, or after waiting
+// for room as SendRemote does (a caller who hangs up meanwhile ends the
+// call); in one driver call when it fits.
 void SendRemoteChars(std::string_view run);
 void GetRemoteKey(std::string& key);  // leaves key alone when nothing is waiting
 float RemoteKeyCount();  // whole keys waiting (see caller_stream.h)

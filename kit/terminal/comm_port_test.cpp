@@ -67,7 +67,6 @@ TEST_F(CommPort, LocalSessionLeavesThePortAlone) {
     std::string key = "k";
     EXPECT_EQ(ModemStatus(), 1);
     SendRemote("nothing");
-    SendRemoteChar('x');
     SendRemoteChars("xyz");
     GetRemoteKey(key);
     EXPECT_EQ(key, "k");
@@ -97,7 +96,7 @@ TEST_F(CommPort, KeysAndTextBothWays) {
     std::string got;
     std::thread caller([&] { got = pty.ReadFromLine(2 * text.size() + 2); });
     SendRemote(text);
-    for (const char c : std::string("!?")) SendRemoteChar(c);
+    SendRemoteChars("!?");
     SendRemoteChars(text);
     caller.join();
     EXPECT_EQ(got, text + "!?" + text);
@@ -138,10 +137,6 @@ void ExpectHangUpWhileSendingEndsTheCall(void (*send)()) {
             for (;;) send();
         },
         ::testing::ExitedWithCode(0), "");
-}
-
-TEST_F(CommPortEnd, HangUpWhileSingleCharactersWaitEndsTheCall) {
-    ExpectHangUpWhileSendingEndsTheCall([] { SendRemoteChar('x'); });
 }
 
 TEST_F(CommPortEnd, HangUpWhileARunOfCharactersWaitsEndsTheCall) {
