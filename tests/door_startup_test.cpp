@@ -2,6 +2,7 @@
 // the messages that end the program before the menu.
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -108,9 +109,13 @@ TEST_F(DoorStartupTest, HelpAndVersionAnswerOnStandardOutput) {
 }
 
 TEST_F(DoorStartupTest, UnreadableConfigurationFileEndsWithAClearMessage) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     WriteFile("locked.cfg", "a\nb\nc\nd\n");
     ASSERT_EQ(chmod(Path("locked.cfg").c_str(), 0), 0);
+    // Root reads every file, so the door runs as another user there.
+    if (geteuid() == 0)
+        RunAsOtherUser();
+    else if (access(Path("locked.cfg").c_str(), R_OK) == 0)
+        GTEST_SKIP() << "this user reads the file whatever its mode";
     PtyProgram& door = Start({"locked.cfg", "LOCAL"});
     EXPECT_TRUE(door.WaitForExit().exited);
     EXPECT_TRUE(door.WaitForText("Configuration file ( locked.cfg ) could not be opened: Permission denied", 2));
