@@ -15,3 +15,5 @@ echo "== pause (processor used by a pause, with and without a key typed)"
 build/bench/pause_bench
 echo "== caller's line (search result and echo against cat, the door's peak memory)"
 build/bench/serial_line_bench build/door/tarvell
+echo "== nodes (processes adding, changing and deleting on one list; changes refused, the list at the end)"
+build/bench/node_mix_bench 10 8
