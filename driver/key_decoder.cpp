@@ -153,43 +153,55 @@ Parsed ParseEscape(std::string_view bytes) {
     return parsed;
 }
 
-// Length of the UTF-8 sequence a lead byte starts; 0 for a byte that starts none.
-size_t Utf8Length(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
+// Length of the UTF-8 character that bytes begin: 0 when they begin none
+// (a byte that starts no character, a wrong continuation, a character
+// written longer than it needs, a surrogate or a code beyond Unicode), more
+// than bytes.size() when they may, but the rest has yet to come.
+size_t Utf8Length(std::string_view bytes) {
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // where the second byte may lie
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    }
+    for (size_t i = 1; i < length && i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF)) return 0;
+    }
+    return length;
 }
 
-// The code page 437 byte showing a typed character; "" when it has none.
+// The code page 437 byte showing a valid UTF-8 character; "" when it has none.
 std::string Cp437Key(std::string_view utf8) {
     char32_t code = static_cast<unsigned char>(utf8[0]) & (0x7F >> utf8.size());
-    for (size_t i = 1; i < utf8.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if ((c & 0xC0) != 0x80) return "";
-        code = (code << 6) | (c & 0x3F);
-    }
+    for (size_t i = 1; i < utf8.size(); ++i) code = (code << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
     for (int byte = 0x80; byte <= 0xFF; ++byte) {
         if (Cp437Glyphs[byte] == code) return std::string(1, static_cast<char>(byte));
     }
     return "";
 }
 
-Parsed ParseCharacter(std::string_view bytes) {
+Parsed OneByteKey(unsigned char byte) {
     Parsed parsed;
-    const unsigned char lead = static_cast<unsigned char>(bytes[0]);
-    if (lead < 0x80) {
-        parsed.match = Match::Done;
-        parsed.length = 1;
-        parsed.key = std::string(1, lead == 127 ? '\b' : static_cast<char>(lead));
-        return parsed;
-    }
-    const size_t length = Utf8Length(lead);
-    if (length == 0) {  // a stray byte: no key
-        parsed.match = Match::Done;
-        parsed.length = 1;
-        return parsed;
-    }
+    parsed.match = Match::Done;
+    parsed.length = 1;
+    parsed.key = std::string(1, byte == 127 ? '\b' : static_cast<char>(byte));
+    return parsed;
+}
+
+Parsed ParseCharacter(std::string_view bytes, bool utf8) {
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    const size_t length = lead < 0x80 || !utf8 ? 0 : Utf8Length(bytes);
+    if (length == 0) return OneByteKey(lead);
+    Parsed parsed;
     if (bytes.size() < length) return parsed;
     parsed.match = Match::Done;
     parsed.length = length;
@@ -198,12 +210,13 @@ Parsed ParseCharacter(std::string_view bytes) {
 }
 
 // What incomplete bytes mean once nothing more has come: a lone ESC is the
-// ESC key ("ESC O" is Alt-O, whose start it shares), a cut character nothing.
+// ESC key ("ESC O" is Alt-O, whose start it shares); of a cut character, the
+// first byte is a key of its own.
 Parsed StandAlone(std::string_view bytes) {
+    if (bytes[0] != Escape) return OneByteKey(static_cast<unsigned char>(bytes[0]));
     Parsed parsed;
     parsed.match = Match::Done;
     parsed.length = 1;
-    if (bytes[0] != Escape) return parsed;
     if (bytes == "\x1bO") {
         parsed.length = 2;
         parsed.key = Extended(AltKey('o'));
@@ -227,7 +240,7 @@ void KeyDecoder::Feed(std::string_view bytes, double now) {
 
 void KeyDecoder::Decode(double now) {
     while (!pending_.empty()) {
-        Parsed parsed = pending_[0] == Escape ? ParseEscape(pending_) : ParseCharacter(pending_);
+        Parsed parsed = pending_[0] == Escape ? ParseEscape(pending_) : ParseCharacter(pending_, utf8_);
         if (parsed.match == Match::Incomplete) {
             if (now - pendingSince_ < LoneEscapeWait) return;
             // Nothing more came: the first byte stands alone.

@@ -39,6 +39,12 @@ const KeyCase Cases[] = {
     {"ESC and punctuation is ESC, then the character", "\x1b,", {"\x1b", ","}},
     {"UTF-8 as code page 437", "\xc3\xa9\xe2\x96\x91", {"\x82", "\xb0"}},
     {"a character code page 437 lacks gives nothing", "\xe2\x82\xacx", {"x"}},
+    {"a Latin-1 byte is one key, the keys behind it their own", "\xe9" "ab\xfc", {"\xe9", "a", "b", "\xfc"}},
+    {"a stray continuation byte is one key", "\xa9x", {"\xa9", "x"}},
+    {"an overlong form, a surrogate and a code beyond Unicode are bytes",
+     "\xc0\xaf\xe0\x80\xaf\xed\xa0\x80\xf4\x90\x80\x80",
+     {"\xc0", "\xaf", "\xe0", "\x80", "\xaf", "\xed", "\xa0", "\x80", "\xf4", "\x90", "\x80", "\x80"}},
+    {"a character cut short after the wait is its first byte", "\xe2\x96", {"\xe2", "\x96"}},
     {"a lone ESC after the wait", "\x1b", {"\x1b"}},
     {"a cut sequence after the wait is ESC and its characters", "\x1b[", {"\x1b", "["}},
 };
@@ -58,6 +64,17 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyCases, ::testing::ValuesIn(Cases), [](const au
     for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
     return name;
 });
+
+// A terminal with a character set of its own: every byte is a key as it
+// stands; escape sequences and DEL are read as always.
+TEST(KeyDecoder, WithoutUtf8EveryByteIsOneKey) {
+    KeyDecoder decoder;
+    decoder.SetUtf8(false);
+    decoder.Feed("\xc3\xa9\xe9\x7f\x1b[A\x1bx", 10.0);
+    std::vector<std::string> keys;
+    for (std::string key; !(key = decoder.NextKey(10.0)).empty();) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"\xc3", "\xa9", "\xe9", "\b", Ext(72), Ext(45)}));
+}
 
 TEST(KeyDecoder, WaitsForTheRestOfASequenceBeforeCallingItESC) {
     KeyDecoder decoder;

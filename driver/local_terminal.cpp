@@ -17,13 +17,13 @@
 #include <cstring>
 #include <ctime>
 
-#include "door/cp437.h"
 #include "driver/console_window.h"
 #include "driver/key_decoder.h"
 #include "driver/local_terminal_hooks.h"
 #include "driver/program_end.h"
 #include "driver/screen_sink.h"
 #include "driver/serial_driver.h"
+#include "driver/terminal_charset.h"
 #include "driver/video_memory.h"
 #include "driver/wakeup.h"
 
@@ -268,7 +268,7 @@ void KeepMainWindowLines() {
             const uint8_t* cell = cells + 2 * (row * ScreenColumns + column);
             if (cell[1] != attribute) AppendPcAttribute(text, cell[1], attribute);
             attribute = cell[1];
-            AppendCp437AsUtf8(text, cell[0]);
+            AppendGlyph(text, cell[0], sink.Painter().CurrentGlyphs());
         }
         text += "\x1b[0m\r\n";
     }
@@ -295,6 +295,9 @@ void LocalTerminalStartOnce() {
     }
     present = true;
     keyboardAlive = keyboardFd >= 0;
+    const bool utf8 = TerminalTakesUtf8();
+    sink.Painter().SetGlyphs(utf8 ? ScreenPainter::Glyphs::Utf8 : ScreenPainter::Glyphs::Cp437);
+    decoder.SetUtf8(utf8);
     WatchSize();
     if (!ShowAlternateScreen()) LoseTerminal();
 }
@@ -410,7 +413,7 @@ void LocalTerminalKeepScreenOnExit() {
 
 void LocalTerminalShowAfterExit(std::string_view line) {
     std::string text;
-    for (char c : line) AppendCp437AsUtf8(text, static_cast<uint8_t>(c));
+    for (char c : line) AppendGlyph(text, static_cast<uint8_t>(c), sink.Painter().CurrentGlyphs());
     text += "\r\n";
     const size_t kept = keptScreenLength;
     if (text.size() > sizeof keptScreen - kept) return;

@@ -46,6 +46,17 @@ void AppendPcAttribute(std::string& out, uint8_t attribute, int from) {
     out += 'm';
 }
 
+void AppendGlyph(std::string& out, uint8_t byte, ScreenPainter::Glyphs glyphs) {
+    if (glyphs == ScreenPainter::Glyphs::Utf8) AppendCp437AsUtf8(out, byte);
+    else out += byte < 0x20 || byte == 0x7F ? ' ' : static_cast<char>(byte);
+}
+
+void ScreenPainter::SetGlyphs(Glyphs glyphs) {
+    if (glyphs == glyphs_) return;
+    glyphs_ = glyphs;
+    Invalidate();
+}
+
 void ScreenPainter::Invalidate() {
     shownValid_ = false;
     attribute_ = -1;
@@ -132,7 +143,7 @@ void ScreenPainter::SetAttribute(uint8_t attribute, std::string& out) {
 void ScreenPainter::DrawCell(int row, int column, const uint8_t* cell, std::string& out) {
     MoveTo(row, column, out);
     SetAttribute(cell[1], out);
-    AppendCp437AsUtf8(out, cell[0]);
+    AppendGlyph(out, cell[0], glyphs_);
     // After the last column the terminal's cursor waits to wrap: where it
     // stands is not to be relied on.
     if (++column_ >= columns_) row_ = column_ = -1;

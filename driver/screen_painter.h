@@ -23,11 +23,17 @@ struct ScreenImage {
 // cursor.
 class ScreenPainter {
 public:
+    // How a cell's code page 437 byte goes out: as its Unicode glyph in UTF-8,
+    // or as the byte itself, to a terminal with a character set of its own.
+    enum class Glyphs { Utf8, Cp437 };
+
     // The terminal's contents are unknown (start, resume): the next frame
     // clears it and draws every cell.
     void Invalidate();
     // True when the size changed (and the next frame starts afresh).
     bool SetTerminalSize(int rows, int columns);
+    void SetGlyphs(Glyphs glyphs);
+    Glyphs CurrentGlyphs() const { return glyphs_; }
     // Appends the frame to out; returns the number of cells it redrew.
     int Paint(const ScreenImage& image, std::string& out);
 
@@ -57,6 +63,7 @@ private:
     int statusTop_ = -1;        // the arrangement shown_ belongs to
     int firstMainRow_ = 0;      // the first main row shown, when not all fit
     uint8_t notice_[RowBytes] = {};
+    Glyphs glyphs_ = Glyphs::Utf8;
     int attribute_ = -1;        // attribute the terminal writes with; -1 unknown
     int row_ = -1, column_ = -1;  // terminal cursor; -1 unknown
     int cursorVisible_ = -1;    // -1 unknown
@@ -65,3 +72,6 @@ private:
 // Appends the SGR sequence that selects a PC attribute on a terminal whose
 // current attribute is `from` (-1: unknown).
 void AppendPcAttribute(std::string& out, uint8_t attribute, int from);
+// Appends what shows a code page 437 byte. As a byte of its own, a control
+// code goes out as a blank, so that the terminal never acts on it.
+void AppendGlyph(std::string& out, uint8_t byte, ScreenPainter::Glyphs glyphs);

@@ -14,6 +14,7 @@
 #include "door/cp437.h"
 #include "driver/console.h"
 #include "tests/harness/terminal_harness.h"
+#include "tests/support/latin1_locale.h"
 
 namespace {
 
@@ -102,6 +103,37 @@ TEST(LocalConsole, DecodesTheKeysATerminalSends) {
         ASSERT_TRUE(demo.WaitForText(c.shown, 1));  // the demo sleeps 5 s at a time: keys must wake it
     }
     EXPECT_TRUE(demo.WaitForText("keys read: 12"));
+}
+
+// From the sysop's keyboard a byte that starts no UTF-8 character is one key.
+// Where the locale names another character set, the screen goes out as code
+// page 437 bytes as they stand (a control code as a blank), and every typed
+// byte is a key.
+TEST(LocalConsole, KeysAndGlyphsFollowTheLocalesCharacterSet) {
+    {
+        PtyProgram demo({.path = Demo});
+        ASSERT_TRUE(demo.WaitForText("Console demo ready"));
+        demo.Type("\xe9x");
+        EXPECT_TRUE(demo.WaitForText("keys read: 2", 2));
+        EXPECT_NE(demo.Screen().Text().find("KEY 233\nKEY 120"), std::string::npos) << demo.Screen().Text();
+        demo.Type("q");
+        EXPECT_EQ(demo.WaitForExit().code, 0);
+    }
+    const Latin1Locale locale;
+    PtyProgram demo(
+        {.path = Demo, .environment = {{"LC_ALL", Latin1Locale::Name}, {"LOCPATH", locale.Directory()}}});
+    ASSERT_TRUE(demo.Screen().WaitUntil(
+        [&] { return demo.Screen().Received().find("reversed") != std::string::npos; }, 10));
+    demo.Screen().WaitForQuiet();
+    const std::string received = demo.Screen().Received();
+    EXPECT_NE(received.find("  \xb0\xb1\xdb"), std::string::npos);
+    EXPECT_EQ(received.find("\u2591"), std::string::npos);
+    demo.Type("\xc3\xa9");
+    EXPECT_TRUE(demo.Screen().WaitUntil(
+        [&] { return demo.Screen().Received().find("KEY 195") != std::string::npos &&
+                     demo.Screen().Received().find("KEY 169") != std::string::npos; }, 2));
+    demo.Type("q");
+    EXPECT_EQ(demo.WaitForExit().code, 0);
 }
 
 TEST(LocalConsole, PaintsWhatTheCellArrayHolds) {
