@@ -1,9 +1,12 @@
 #include <string>
 
 #include "door/data_file.h"
-#include "door/door_operations.h"
 #include "door/door_state.h"
 #include "door/field_questions.h"
+#include "door/list_change_log.h"
+#include "door/list_screen.h"
+#include "door/menu_operations.h"
+#include "door/program_info.h"
 #include "door/upper_case.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/line_input.h"

@@ -1,7 +1,8 @@
 #include <string>
 
 #include "door/data_file.h"
-#include "door/door_operations.h"
+#include "door/list_change_log.h"
+#include "door/menu_operations.h"
 #include "door/upper_case.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/line_input.h"

@@ -1,6 +1,7 @@
+#include "door/list_change_log.h"
+
 #include <string>
 
-#include "door/door_operations.h"
 #include "door/door_state.h"
 #include "kit/session/call_log.h"
 

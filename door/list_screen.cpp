@@ -1,6 +1,7 @@
+#include "door/list_screen.h"
+
 #include <string>
 
-#include "door/door_operations.h"
 #include "door/door_state.h"
 #include "kit/terminal/output.h"
 

@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "door/door_operations.h"
 #include "door/door_state.h"
+#include "door/menu_operations.h"
+#include "door/program_info.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/close_door.h"
 #include "kit/session/session_state.h"

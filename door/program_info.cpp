@@ -1,7 +1,9 @@
+#include "door/program_info.h"
+
 #include <string>
 
-#include "door/door_operations.h"
 #include "door/door_state.h"
+#include "door/list_screen.h"
 #include "kit/terminal/line_input.h"
 #include "kit/terminal/output.h"
 

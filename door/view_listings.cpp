@@ -1,8 +1,10 @@
 #include <string>
 
 #include "door/data_file.h"
-#include "door/door_operations.h"
 #include "door/door_state.h"
+#include "door/list_screen.h"
+#include "door/menu_operations.h"
+#include "door/program_info.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/line_input.h"
 #include "kit/terminal/output.h"

@@ -9,7 +9,6 @@
 
 #include "driver/clock.h"
 #include "driver/local_terminal.h"
-#include "driver/system_services.h"
 #include "driver/wakeup.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/comm_port.h"
@@ -48,12 +47,6 @@ float MinutesLeft() {
     return static_cast<float>(Session.LogoffMinute - CallClockMinute());
 }
 
-int FileExists(const std::string& name) {
-    std::string workBuffer(45, ' ');
-    const int answer = FindFirstFile(name + '\0', 63, workBuffer);
-    return answer == 2 || answer == 18 ? 0 : -1;
-}
-
 void PauseSeconds(float seconds) {
     // On the call's clock, which runs on past midnight, the pause needs no
     // special case for the day's end.
@@ -67,27 +60,6 @@ void PauseSeconds(float seconds) {
         // unless the line has something to say first.
         SleepUnlessTheLineWakes(std::floor(continuous) + 1 - continuous);
     }
-}
-
-std::string TrimBoth(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
-}
-
-std::string CutRange(std::string_view text, int from, int to) {
-    const int length = static_cast<int>(text.size());
-    const int keepBefore = std::clamp(from - 1, 0, length);
-    std::string result(text.substr(0, keepBefore));
-    if (to < length) result += text.substr(std::max(to, 0));
-    return result;
-}
-
-std::string LocalKey(int& taken) {
-    std::string key = LocalTerminalReadKey();
-    taken = key.empty() ? 0 : 1;
-    return key;
 }
 
 std::string ClockHourMinute() {

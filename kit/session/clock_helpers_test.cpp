@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <atomic>
-#include <filesystem>
 
 #include "driver/program_end.h"
 #include "tests/support/door_session.h"
@@ -112,27 +110,6 @@ TEST(PauseSecondsDeathTest, EndRequestInALocalSessionEndsTheDoor) {
             PauseSeconds(30);
         },
         testing::ExitedWithCode(0), "Carrier Dropped");
-}
-
-TEST(FileExists, AnswersLikeADirectorySearch) {
-    const auto dir = std::filesystem::temp_directory_path() / ("fileexists." + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    EXPECT_EQ(FileExists(dir.string()), -1);                      // a directory counts
-    EXPECT_EQ(FileExists((dir / "missing.txt").string()), 0);
-    EXPECT_EQ(FileExists((dir / "no-dir" / "x.txt").string()), -1);  // path not found counts too
-    std::filesystem::remove_all(dir);
-}
-
-TEST(TextHelpers, TrimBothAndCutRange) {
-    EXPECT_EQ(TrimBoth("   "), "");
-    EXPECT_EQ(TrimBoth("  a b \t "), "a b \t");
-    struct Cut { const char* text; int from, to; const char* expected; };
-    const Cut cuts[] = {
-        {"ABCDEF", 2, 4, "AEF"},  {"ABCDEF", 1, 6, ""},       {"ABCDEF", 0, 2, "CDEF"},
-        {"ABCDEF", 5, 99, "ABCD"}, {"ABCDEF", 4, 2, "ABCCDEF"}, {"ABC", 9, 10, "ABC"},
-    };
-    for (const auto& c : cuts)
-        EXPECT_EQ(CutRange(c.text, c.from, c.to), c.expected) << c.text << " " << c.from << ".." << c.to;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "kit/session/clock_helpers.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/session_state.h"
+#include "kit/session/text_helpers.h"
 #include "kit/terminal/comm_port.h"
 #include "kit/terminal/output.h"
 

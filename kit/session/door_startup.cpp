@@ -17,12 +17,12 @@
 #include "driver/serial_driver.h"
 #include "driver/system_services.h"
 #include "kit/session/call_log.h"
-#include "kit/session/clock_helpers.h"
 #include "kit/session/command_line.h"
 #include "kit/session/drop_common.h"
 #include "kit/session/drop_file_search.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/fatal_exit.h"
+#include "kit/session/file_exists.h"
 #include "kit/session/local_login.h"
 #include "kit/session/session_state.h"
 

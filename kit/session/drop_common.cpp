@@ -9,6 +9,7 @@
 #include "kit/session/call_log.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/fatal_exit.h"
+#include "kit/session/file_exists.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/comm_port.h"
 #include "kit/terminal/output.h"

@@ -11,6 +11,7 @@
 #include "kit/session/clock_helpers.h"
 #include "kit/session/number_form.h"
 #include "kit/session/session_state.h"
+#include "kit/session/text_helpers.h"
 #include "kit/terminal/output.h"
 
 namespace {

@@ -5,7 +5,8 @@
 #include <cstdio>
 
 #include "driver/console.h"
-#include "kit/session/clock_helpers.h"
+#include "kit/session/file_exists.h"
+#include "kit/session/local_key.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/comm_port.h"
 #include "kit/terminal/more_prompts.h"

@@ -7,6 +7,7 @@
 #include "driver/local_terminal.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/close_door.h"
+#include "kit/session/local_key.h"
 #include "kit/session/session_state.h"
 #include "kit/supervision/chat.h"
 #include "kit/supervision/status_line.h"

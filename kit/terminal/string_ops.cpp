@@ -4,7 +4,7 @@
 
 #include "door/upper_case.h"
 #include "driver/system_services.h"
-#include "kit/session/clock_helpers.h"
+#include "kit/session/file_exists.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/more_prompts.h"
 

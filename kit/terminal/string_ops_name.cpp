@@ -1,4 +1,4 @@
-#include "kit/session/clock_helpers.h"
+#include "kit/session/text_helpers.h"
 #include "kit/terminal/string_ops.h"
 
 namespace {
