@@ -29,7 +29,7 @@ constexpr int Rows = 10000;
 
 struct Piece {
     const char* text;
-    int colour;
+    int color;
 };
 
 const Piece RowPieces[] = {
@@ -51,7 +51,7 @@ double ProcessorSeconds() {
 // The same bytes a caller would get, written with one call per row.
 double RawRowsPerSecond() {
     std::string row;
-    for (const Piece& piece : RowPieces) row += AnsiColor(piece.colour, 0) + piece.text;
+    for (const Piece& piece : RowPieces) row += AnsiColor(piece.color, 0) + piece.text;
     row += "\r\n";
     const double start = Now();
     for (int i = 0; i < Rows; ++i) {
@@ -70,8 +70,8 @@ void StartLocalSession() {
 double KitRowsPerSecond() {
     const double start = Now();
     for (int i = 0; i < Rows; ++i) {
-        for (int p = 0; p < 4; ++p) PrintText(RowPieces[p].text, 0, 0, RowPieces[p].colour);
-        PrintText(RowPieces[4].text, 0, 1, RowPieces[4].colour);
+        for (int p = 0; p < 4; ++p) PrintText(RowPieces[p].text, 0, 0, RowPieces[p].color);
+        PrintText(RowPieces[4].text, 0, 1, RowPieces[4].color);
     }
     return Rows / (Now() - start);
 }

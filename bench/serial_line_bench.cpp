@@ -64,7 +64,7 @@ struct Piece {
 
 std::vector<Piece> SearchResult(std::string& stream) {
     std::vector<Piece> pieces;
-    const char* colours[] = {"\x1b[0;1;33m", "\x1b[0;1;36m", "\x1b[0;1;32m", "\x1b[0;1;35m", "\x1b[0;37m"};
+    const char* colors[] = {"\x1b[0;1;33m", "\x1b[0;1;36m", "\x1b[0;1;32m", "\x1b[0;1;35m", "\x1b[0;37m"};
     for (int row = 0; row < Rows; ++row) {
         char name[64], phone[16], speed[8], software[8], notes[32];
         std::snprintf(name, sizeof name, "%-30.30s", ("The Board Number " + std::to_string(row)).c_str());
@@ -74,7 +74,7 @@ std::vector<Piece> SearchResult(std::string& stream) {
         std::snprintf(notes, sizeof notes, "%-20.20s", "Files, games, mail");
         const std::string fields[] = {name, phone, speed, software, notes};
         for (int field = 0; field < 5; ++field) {
-            pieces.push_back({colours[field], false});
+            pieces.push_back({colors[field], false});
             pieces.push_back({fields[field], true});
         }
         pieces.push_back({"\r\n", false});
@@ -190,12 +190,12 @@ double DoorStreamSeconds(Line line, const std::vector<Piece>& pieces, size_t siz
 
 // The kit's output a field a call: each row's five fields in their colours, then a line end.
 void PrintFieldByField() {
-    const int colours[] = {14, 11, 10, 13, 7};
+    const int colors[] = {14, 11, 10, 13, 7};
     char name[64];
     for (int row = 0; row < Rows; ++row) {
         std::snprintf(name, sizeof name, "%-30.30s", ("The Board Number " + std::to_string(row)).c_str());
         const std::string fields[] = {name, "555-555-0101 ", "19200 ", "PCB ", "Files, games, mail  "};
-        for (int field = 0; field < 5; ++field) PrintText(fields[field], 0, 0, colours[field]);
+        for (int field = 0; field < 5; ++field) PrintText(fields[field], 0, 0, colors[field]);
         NewLines(1);
     }
 }

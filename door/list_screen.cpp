@@ -7,10 +7,10 @@
 
 namespace {
 
-void PrintField(ListingField field, int colour, int lineEnds, bool blankBehind) {
+void PrintField(ListingField field, int color, int lineEnds, bool blankBehind) {
     std::string text(RecordBuffer.Get(field));
     if (blankBehind) text += ' ';
-    PrintText(text, 0, lineEnds, colour);
+    PrintText(text, 0, lineEnds, color);
 }
 
 }  // namespace

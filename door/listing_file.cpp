@@ -171,7 +171,7 @@ constexpr int32_t SearchChunkRecords = 512;
 // so the entry read as record n now stands at n or before it: the nearest
 // record holding what was read. found is 0 when there is none. Called under
 // the lock.
-ListingOutcome ListingFile::FindAsRead(int32_t n, const ListingRecord& as_read, int32_t& found) {
+ListingOutcome ListingFile::FindAsRead(int32_t n, const ListingRecord& asRead, int32_t& found) {
     found = 0;
     int32_t count = 0;
     ListingOutcome outcome = CountRecords(fd_, path_, count);
@@ -184,7 +184,7 @@ ListingOutcome ListingFile::FindAsRead(int32_t n, const ListingRecord& as_read, 
                        RecordOffset(first), got))
             return ListingFailure("Cannot read", path_);
         for (std::size_t i = got / ListingRecord::Size; i-- > 0;) {
-            if (chunk[i] == as_read) {
+            if (chunk[i] == asRead) {
                 found = first + static_cast<int32_t>(i);
                 return {};
             }
@@ -193,14 +193,14 @@ ListingOutcome ListingFile::FindAsRead(int32_t n, const ListingRecord& as_read, 
     return {};
 }
 
-ListingOutcome ListingFile::Rewrite(int32_t& n, const ListingRecord& as_read, const ListingRecord& changed) {
+ListingOutcome ListingFile::Rewrite(int32_t& n, const ListingRecord& asRead, const ListingRecord& changed) {
     DropReadAhead();
     if (!writable_) return RefuseReadOnly();
     if (n < 1) return {ListingStatus::NoRecord, {}};
     ListingOutcome outcome = LockExclusive();
     if (!outcome.Ok()) return outcome;
     int32_t found = 0;
-    outcome = FindAsRead(n, as_read, found);
+    outcome = FindAsRead(n, asRead, found);
     if (outcome.Ok() && found == 0) outcome = {ListingStatus::Changed, {}};
     if (outcome.Ok() && !WriteFully(fd_, changed.bytes, ListingRecord::Size, RecordOffset(found)))
         outcome = ListingFailure("Cannot write", path_);

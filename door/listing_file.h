@@ -86,13 +86,13 @@ public:
     // the lock, over a partial record if there is one. number receives its
     // record number.
     ListingOutcome Append(const ListingRecord& record, int32_t& number);
-    // The in-place change of the entry the caller read as record n (as_read,
+    // The in-place change of the entry the caller read as record n (asRead,
     // its contents then): under the lock, changed is written over the record
-    // that still holds exactly as_read, at n or wherever deletions on other
+    // that still holds exactly asRead, at n or wherever deletions on other
     // nodes have moved it since, and n receives where that is. Changed, with
-    // nothing written, when no record holds as_read any more (the entry was
+    // nothing written, when no record holds asRead any more (the entry was
     // changed or deleted meanwhile).
-    ListingOutcome Rewrite(int32_t& n, const ListingRecord& as_read, const ListingRecord& changed);
+    ListingOutcome Rewrite(int32_t& n, const ListingRecord& asRead, const ListingRecord& changed);
 
     // Deletion: under one lock, copies every record whose whole 25-byte
     // BbsName differs from name (byte for byte; a shorter name is padded
@@ -110,7 +110,7 @@ private:
     ListingOutcome LockExclusive();
     void Unlock();
     ListingOutcome RefuseReadOnly() const;
-    ListingOutcome FindAsRead(int32_t n, const ListingRecord& as_read, int32_t& found);
+    ListingOutcome FindAsRead(int32_t n, const ListingRecord& asRead, int32_t& found);
     void DropReadAhead();
 
     static constexpr int32_t ReadAheadRecords = 512;

@@ -101,27 +101,27 @@ TEST(ListingFileTest, ReadAndRewriteByRecordNumber) {
 TEST(ListingFileTest, RewriteRefusesWhenTheRecordChangedSinceItWasRead) {
     ScratchDir dir;
     const std::string path = dir.File(ListingFileName);
-    ListingFile door, other_node;
+    ListingFile door, otherNode;
     ASSERT_TRUE(door.Open(path).Ok());
-    ASSERT_TRUE(other_node.Open(path).Ok());
+    ASSERT_TRUE(otherNode.Open(path).Ok());
     int32_t number = 0;
     ASSERT_TRUE(door.Append(MakeListing("Harbour"), number).Ok());
 
-    ListingRecord as_read;
-    ASSERT_TRUE(door.Read(1, as_read).Ok());
-    ListingRecord changed = as_read;
+    ListingRecord asRead;
+    ASSERT_TRUE(door.Read(1, asRead).Ok());
+    ListingRecord changed = asRead;
     changed.Set(ListingRecord::Comments, "New comment");
     int32_t n = 1;
-    ASSERT_TRUE(door.Rewrite(n, as_read, changed).Ok());
+    ASSERT_TRUE(door.Rewrite(n, asRead, changed).Ok());
     EXPECT_EQ(n, 1);
 
     // The other node still holds the old contents: its change must not land.
-    ListingRecord stale = as_read;
+    ListingRecord stale = asRead;
     stale.Set(ListingRecord::MaxBaud, "9600");
-    for (const int32_t read_at : {1, 2}) {
-        int32_t m = read_at;
-        EXPECT_EQ(other_node.Rewrite(m, as_read, stale).status, ListingStatus::Changed);
-        EXPECT_EQ(m, read_at);
+    for (const int32_t readAt : {1, 2}) {
+        int32_t m = readAt;
+        EXPECT_EQ(otherNode.Rewrite(m, asRead, stale).status, ListingStatus::Changed);
+        EXPECT_EQ(m, readAt);
     }
     ListingRecord now;
     ASSERT_TRUE(door.Read(1, now).Ok());
@@ -171,19 +171,19 @@ TEST(ListingFileTest, RewriteFindsTheEntryReadWhereverItStandsAndRefusesOnlyWhen
         SCOPED_TRACE(c.what);
         ScratchDir dir;
         const std::string path = dir.File(ListingFileName);
-        ListingFile door, other_node;
+        ListingFile door, otherNode;
         ASSERT_TRUE(door.Open(path).Ok());
         for (const char* name : {"Alpha", "Beta", "Gamma", "Delta"}) {
             int32_t number = 0;
             ASSERT_TRUE(door.Append(MakeListing(name), number).Ok());
         }
-        ListingRecord as_read;
-        ASSERT_TRUE(door.Read(3, as_read).Ok());
-        ASSERT_TRUE(other_node.Open(path).Ok());
-        c.otherNode(other_node);
+        ListingRecord asRead;
+        ASSERT_TRUE(door.Read(3, asRead).Ok());
+        ASSERT_TRUE(otherNode.Open(path).Ok());
+        c.otherNode(otherNode);
 
         int32_t n = 3;
-        EXPECT_EQ(door.Rewrite(n, as_read, MakeListing("Mine")).status, c.status);
+        EXPECT_EQ(door.Rewrite(n, asRead, MakeListing("Mine")).status, c.status);
         EXPECT_EQ(n, c.writtenAt);
         std::vector<ListingRecord> records;
         ASSERT_TRUE(door.ReadRange(1, 10, records).Ok());
@@ -382,10 +382,10 @@ TEST(ListingFileTest, AWalkSeesWhatTheSameHandleWroteMeanwhile) {
     const std::vector<Case> cases = {
         {"Rewrite",
          [](ListingFile& f) {
-             std::vector<ListingRecord> as_read;
-             ASSERT_TRUE(f.ReadRange(5, 1, as_read).Ok());
+             std::vector<ListingRecord> asRead;
+             ASSERT_TRUE(f.ReadRange(5, 1, asRead).Ok());
              int32_t n = 5;
-             ASSERT_TRUE(f.Rewrite(n, as_read.at(0), MakeListing("Rewritten")).Ok());
+             ASSERT_TRUE(f.Rewrite(n, asRead.at(0), MakeListing("Rewritten")).Ok());
          },
          5, "Rewritten"},
         {"Append", [](ListingFile& f) { int32_t n = 0; ASSERT_TRUE(f.Append(MakeListing("Added"), n).Ok()); }, 11,
@@ -457,19 +457,19 @@ TEST(ListingFileTest, RewriteRefusesAChangeMadeByAnotherNodeDuringAWalk) {
     const ListingRecord theirs = MakeListing("Row 2", "555-0199");
     ASSERT_EQ(WaitFor(Spawn([&] {
                   ListingFile other;
-                  ListingRecord as_read;
+                  ListingRecord asRead;
                   int32_t n = 2;
-                  return other.Open(path).Ok() && other.Read(2, as_read).Ok() &&
-                         other.Rewrite(n, as_read, theirs).Ok();
+                  return other.Open(path).Ok() && other.Read(2, asRead).Ok() &&
+                         other.Rewrite(n, asRead, theirs).Ok();
               })),
               0);
-    ListingRecord as_read;
-    ASSERT_TRUE(walking.Read(2, as_read).Ok());
-    ASSERT_EQ(as_read, MakeListing("Row 2")) << "record 2 comes from the block read at record 1";
-    ListingRecord mine = as_read;
+    ListingRecord asRead;
+    ASSERT_TRUE(walking.Read(2, asRead).Ok());
+    ASSERT_EQ(asRead, MakeListing("Row 2")) << "record 2 comes from the block read at record 1";
+    ListingRecord mine = asRead;
     mine.Set(ListingRecord::Comments, "Mine");
     int32_t n = 2;
-    EXPECT_EQ(walking.Rewrite(n, as_read, mine).status, ListingStatus::Changed);
+    EXPECT_EQ(walking.Rewrite(n, asRead, mine).status, ListingStatus::Changed);
     ListingRecord stored;
     ASSERT_TRUE(walking.Read(2, stored).Ok());
     EXPECT_EQ(stored, theirs);

@@ -63,7 +63,7 @@ TEST(ListingRecordTest, OwnershipComparesTheStoredNameExactly) {
     EXPECT_TRUE(record.IsEnteredBy("Mira Castell"));
     EXPECT_FALSE(record.IsEnteredBy("MIRA CASTELL"));
     EXPECT_FALSE(record.IsEnteredBy("Mira"));
-    const std::string long_name = "Bartholomew Augustin Vanderlinde";  // 32 characters, stored cut to 30
-    record.Set(ListingRecord::EnteredBy, long_name);
-    EXPECT_FALSE(record.IsEnteredBy(long_name));
+    const std::string longName = "Bartholomew Augustin Vanderlinde";  // 32 characters, stored cut to 30
+    record.Set(ListingRecord::EnteredBy, longName);
+    EXPECT_FALSE(record.IsEnteredBy(longName));
 }

@@ -7,9 +7,9 @@ namespace {
 // Records copied per read of the data file.
 constexpr int32_t ChunkRecords = 256;
 
-// Copies the records of data_fd whose BbsName is not name into work_fd.
-ListingOutcome CopyKept(int data_fd, const std::string& data_path, int work_fd,
-                        const std::string& work_path, std::string_view name,
+// Copies the records of dataFd whose BbsName is not name into workFd.
+ListingOutcome CopyKept(int dataFd, const std::string& dataPath, int workFd,
+                        const std::string& workPath, std::string_view name,
                         ListingRemoval& removal) {
     std::vector<ListingRecord> chunk(ChunkRecords);
     std::vector<ListingRecord> kept;
@@ -17,7 +17,7 @@ ListingOutcome CopyKept(int data_fd, const std::string& data_path, int work_fd,
     const std::size_t chunkBytes = chunk.size() * ListingRecord::Size;
     for (off_t offset = 0;; offset += static_cast<off_t>(chunkBytes)) {
         std::size_t got = 0;
-        if (!ReadFully(data_fd, chunk.data(), chunkBytes, offset, got)) return ListingFailure("Cannot read", data_path);
+        if (!ReadFully(dataFd, chunk.data(), chunkBytes, offset, got)) return ListingFailure("Cannot read", dataPath);
         const std::size_t whole = got / ListingRecord::Size;
         kept.clear();
         for (std::size_t i = 0; i < whole; ++i) {
@@ -27,8 +27,8 @@ ListingOutcome CopyKept(int data_fd, const std::string& data_path, int work_fd,
                 kept.push_back(chunk[i]);
         }
         const off_t keptBytes = static_cast<off_t>(removal.Kept) * static_cast<off_t>(ListingRecord::Size);
-        if (!WriteFully(work_fd, kept.data(), kept.size() * ListingRecord::Size, keptBytes))
-            return ListingFailure("Cannot write", work_path);
+        if (!WriteFully(workFd, kept.data(), kept.size() * ListingRecord::Size, keptBytes))
+            return ListingFailure("Cannot write", workPath);
         removal.Kept += static_cast<int32_t>(kept.size());
         if (whole < chunk.size()) return {};
     }

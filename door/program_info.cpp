@@ -11,7 +11,7 @@ namespace {
 
 struct InfoLine {
     std::string text;
-    int colour;
+    int color;
 };
 
 }  // namespace
@@ -46,7 +46,7 @@ void ShowProgramInfo() {
     NewLines(5);
     for (const InfoLine& line : lines) {
         CenterNext(line.text);
-        PrintText(line.text, 0, 1, line.colour);
+        PrintText(line.text, 0, 1, line.color);
     }
     NewLines(2);
     if (MenuChoice == "4") PressEnterPause();

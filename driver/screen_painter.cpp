@@ -164,12 +164,12 @@ int ScreenPainter::PaintRow(const ShownRow& row, uint8_t* shown, int changed, st
         // A short gap of unchanged cells in the current colour is cheaper
         // to write again than to jump over.
         if (lastDrawn >= 0 && row_ == row.terminalRow && column - lastDrawn - 1 < CursorMoveCost) {
-            bool sameColour = true;
+            bool sameColor = true;
             for (int gap = lastDrawn + 1; gap < column; ++gap) {
                 const uint8_t* gapCell = row.cells + gap * 2;
-                sameColour = sameColour && gapCell[1] == attribute_ && gapCell[0] >= 0x20 && gapCell[0] < 0x7F;
+                sameColor = sameColor && gapCell[1] == attribute_ && gapCell[0] >= 0x20 && gapCell[0] < 0x7F;
             }
-            if (sameColour) {
+            if (sameColor) {
                 for (int gap = lastDrawn + 1; gap < column; ++gap) DrawCell(row.terminalRow, gap, row.cells + gap * 2, out);
             }
         }

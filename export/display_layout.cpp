@@ -31,12 +31,12 @@ enum class Place {
     Version, Author, Board, Network,
 };
 
-struct Colour {
+struct Color {
     std::string_view ansi;  // SGR parameters; empty: no sequence
     int pc;                 // PC text colour of the Maximus code; -1: none
 };
 
-Colour ColourAt(Place place) {
+Color ColorAt(Place place) {
     switch (place) {
         case Place::Heading: return {"", 15};
         case Place::Rule: return {"34", 9};
@@ -57,20 +57,20 @@ Colour ColourAt(Place place) {
     return {"", -1};
 }
 
-void AppendColour(ExportType type, Place place, std::string& out) {
-    const Colour colour = ColourAt(place);
-    if (type == ExportType::Ansi && !colour.ansi.empty()) {
+void AppendColor(ExportType type, Place place, std::string& out) {
+    const Color color = ColorAt(place);
+    if (type == ExportType::Ansi && !color.ansi.empty()) {
         out += "\x1B[";
-        out += colour.ansi;
+        out += color.ansi;
         out += 'm';
-    } else if (type == ExportType::Max && colour.pc >= 0) {
+    } else if (type == ExportType::Max && color.pc >= 0) {
         out += "\x16\x01\x10";
-        out += static_cast<char>(0x80 + colour.pc);
+        out += static_cast<char>(0x80 + color.pc);
     }
 }
 
 void AppendLine(ExportType type, Place place, std::string_view text, std::string& out) {
-    AppendColour(type, place, out);
+    AppendColor(type, place, out);
     out += text;
     out += CrLf;
 }
@@ -109,7 +109,7 @@ void AppendDisplayRow(ExportType type, const ListingRecord& entry, std::string& 
     };
     for (const auto& piece : pieces) {
         if (piece.place != Place::Name) out += ' ';
-        AppendColour(type, piece.place, out);
+        AppendColor(type, piece.place, out);
         out += entry.Get(piece.field);
     }
     out += CrLf;
@@ -129,16 +129,16 @@ void AppendDisplayTail(ExportType type, std::string& out) {
     AppendLine(type, Place::SingleLine, Repeated(SingleLineChar, 79), out);
     out += CrLf;
     AppendLine(type, Place::DoubleLine, Repeated(DoubleLineChar, 79), out);
-    AppendColour(type, Place::Version, out);
+    AppendColor(type, Place::Version, out);
     out += CreditVersion;
-    AppendColour(type, Place::Author, out);
+    AppendColor(type, Place::Author, out);
     out += CreditAuthor;
-    AppendColour(type, Place::Board, out);
+    AppendColor(type, Place::Board, out);
     out += CreditBoard;
-    AppendColour(type, Place::Network, out);
+    AppendColor(type, Place::Network, out);
     out += CreditNetwork;
     out += CrLf;
-    AppendColour(type, Place::DoubleLine, out);
+    AppendColor(type, Place::DoubleLine, out);
     out += Repeated(DoubleLineChar, 79);
     if (type == ExportType::Ansi) out += "\x1B[0m";
     out += CrLf;

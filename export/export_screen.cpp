@@ -44,8 +44,8 @@ void ExportScreen::At(int row) {
     if (terminal_) std::fprintf(out_, "\x1B[%d;1H", row);
 }
 
-void ExportScreen::Colour(int pc_colour) {
-    if (terminal_) std::fprintf(out_, "\x1B[0;%d;40m", SgrForeground(pc_colour));
+void ExportScreen::Color(int pcColor) {
+    if (terminal_) std::fprintf(out_, "\x1B[0;%d;40m", SgrForeground(pcColor));
 }
 
 void ExportScreen::Line(std::string_view text) {
@@ -63,9 +63,9 @@ void ExportScreen::FlushPending() {
 
 void ExportScreen::ShowTitles() {
     if (terminal_) std::fputs("\x1B[0;40m\x1B[2J\x1B[H", out_);
-    Colour(15);
+    Color(15);
     Line(VersionTitle);
-    Colour(14);
+    Color(14);
     Line("Tarvell Display Screens in Ascii, Ansi, and Maximus CBCS .BBS format.");
 }
 
@@ -76,34 +76,34 @@ void ExportScreen::ShowReading(int32_t record) {
         return;
     }
     At(ReadingRow);
-    Colour(11);
+    Color(11);
     Line(text);
 }
 
-void ExportScreen::ShowLeftOut(int32_t left_out, int32_t kept) {
+void ExportScreen::ShowLeftOut(int32_t leftOut, int32_t kept) {
     FlushPending();
     At(LeftOutRow);
-    Colour(12);
-    Line("Left out " + std::to_string(left_out) + " BBS Records: only the first " + std::to_string(kept) +
+    Color(12);
+    Line("Left out " + std::to_string(leftOut) + " BBS Records: only the first " + std::to_string(kept) +
          " are written");
 }
 
-void ExportScreen::ShowWriting(int32_t total, std::string_view progress_text) {
-    const std::string text = "Writing " + std::to_string(total) + " " + std::string(progress_text);
+void ExportScreen::ShowWriting(int32_t total, std::string_view progressText) {
+    const std::string text = "Writing " + std::to_string(total) + " " + std::string(progressText);
     if (!terminal_) {
         if (pending_ != text) FlushPending();  // the reading line; repeats of this one stay pending
         pending_ = text;
         return;
     }
     At(WritingRow);
-    Colour(11);
+    Color(11);
     Line(text);
 }
 
 void ExportScreen::ShowDone() {
     FlushPending();
     At(DoneRow);
-    Colour(11);
+    Color(11);
     Line("Done....");
 }
 
@@ -111,9 +111,9 @@ void ExportScreen::ShowVersion() { Line(VersionTitle); }
 
 void ExportScreen::ShowUsage() {
     FlushPending();
-    Colour(11);
+    Color(11);
     for (std::string_view line : UsageLines) Line(line);
-    Colour(7);
+    Color(7);
 }
 
 void ExportScreen::ShowError(std::string_view message) {
@@ -123,7 +123,7 @@ void ExportScreen::ShowError(std::string_view message) {
         std::fprintf(err_, "tarvdump: %.*s\n", static_cast<int>(message.size()), message.data());
         return;
     }
-    Colour(12);
+    Color(12);
     Line(message);
 }
 

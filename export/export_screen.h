@@ -15,8 +15,8 @@ public:
 
     void ShowTitles();
     void ShowReading(int32_t record);  // before reading each record
-    void ShowLeftOut(int32_t left_out, int32_t kept);
-    void ShowWriting(int32_t total, std::string_view progress_text);  // before each entry's row
+    void ShowLeftOut(int32_t leftOut, int32_t kept);
+    void ShowWriting(int32_t total, std::string_view progressText);  // before each entry's row
     void ShowDone();
     void ShowUsage();
     void ShowVersion();
@@ -26,7 +26,7 @@ public:
 
 private:
     void At(int row);
-    void Colour(int pc_colour);
+    void Color(int pcColor);
     void Line(std::string_view text);
     void FlushPending();
 

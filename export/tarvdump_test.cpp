@@ -35,7 +35,7 @@ std::vector<char*> Argv(std::vector<std::string>& args) {
 }
 
 // Runs tarvdump in dir in a child process, its output going to files.
-RunResult RunIn(const ScratchDir& dir, std::vector<std::string> args, rlim_t file_size_limit = RLIM_INFINITY) {
+RunResult RunIn(const ScratchDir& dir, std::vector<std::string> args, rlim_t fileSizeLimit = RLIM_INFINITY) {
     args.insert(args.begin(), "tarvdump");
     ScratchDir capture;
     const std::string out = capture.File("out"), err = capture.File("err");
@@ -45,9 +45,9 @@ RunResult RunIn(const ScratchDir& dir, std::vector<std::string> args, rlim_t fil
         if (chdir(dir.File("").c_str()) != 0 || !std::freopen(out.c_str(), "w", stdout) ||
             !std::freopen(err.c_str(), "w", stderr))
             _exit(99);
-        if (file_size_limit != RLIM_INFINITY) {
+        if (fileSizeLimit != RLIM_INFINITY) {
             signal(SIGXFSZ, SIG_IGN);  // writes past the limit then fail with EFBIG, also for root
-            const rlimit limit{file_size_limit, file_size_limit};
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
         std::vector<char*> argv = Argv(args);
@@ -303,7 +303,7 @@ TEST(TarvdumpTest, OnATerminalDrawsTheRowsInColour) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
     const std::string cyan = "\x1B[0;96;40m";
-    const std::vector<std::string> in_order = {
+    const std::vector<std::string> inOrder = {
         "\x1B[2J\x1B[H",
         "\x1B[0;97;40mTarvdump Version 1.02\r\n",
         "\x1B[0;93;40mTarvell Display Screens",
@@ -314,7 +314,7 @@ TEST(TarvdumpTest, OnATerminalDrawsTheRowsInColour) {
         "\x1B[0m",
     };
     std::size_t at = 0;
-    for (const std::string& piece : in_order) {
+    for (const std::string& piece : inOrder) {
         const std::size_t found = screen.find(piece, at);
         ASSERT_NE(found, std::string::npos) << "missing in order: " << piece;
         at = found + piece.size();

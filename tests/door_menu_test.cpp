@@ -26,11 +26,11 @@ TEST_F(DoorMenuTest, CallerSeesFiveChoicesInTheirColours) {
     EXPECT_EQ(screen.Row(13), MenuPrompt);
     EXPECT_EQ(screen.Cell(5, 29).foreground, 15);
     EXPECT_EQ(screen.Cell(6, 26).foreground, 9);
-    const int choiceColours[] = {10, 11, 13, 14, 12};
+    const int choiceColors[] = {10, 11, 13, 14, 12};
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(screen.Cell(7 + i, 26).foreground, choiceColours[i]) << "row " << 7 + i;  // "("
+        EXPECT_EQ(screen.Cell(7 + i, 26).foreground, choiceColors[i]) << "row " << 7 + i;  // "("
         EXPECT_EQ(screen.Cell(7 + i, 27).foreground, 15) << "row " << 7 + i;               // the digit
-        EXPECT_EQ(screen.Cell(7 + i, 30).foreground, choiceColours[i]) << "row " << 7 + i;
+        EXPECT_EQ(screen.Cell(7 + i, 30).foreground, choiceColors[i]) << "row " << 7 + i;
     }
 }
 

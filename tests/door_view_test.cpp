@@ -117,9 +117,9 @@ TEST_F(DoorViewTest, SearchMatchesTheBeginningOfTheNameInAnyCase) {
     ASSERT_TRUE(Screen().WaitForText("OTHER -BBS not listed"));
     EXPECT_EQ(Screen().Row(3), "THE ROCK                  555-0111     9600 PCBRD Files and more");
     const struct {
-        int column, colour;
+        int column, color;
     } pieces[] = {{1, 10}, {27, 15}, {40, 14}, {45, 12}, {51, 11}};
-    for (const auto& piece : pieces) EXPECT_EQ(Screen().Cell(3, piece.column).foreground, piece.colour) << piece.column;
+    for (const auto& piece : pieces) EXPECT_EQ(Screen().Cell(3, piece.column).foreground, piece.color) << piece.column;
 }
 
 TEST_F(DoorViewTest, EmptyOrMissingListShowsOnlyTheFrame) {

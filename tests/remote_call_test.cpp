@@ -33,11 +33,11 @@ constexpr const char* Prompt = "Select =>";
 // the end of a call is timed, and that against its own limit.
 constexpr double Patience = 30;
 
-std::string DoorSys(bool colour) {
+std::string DoorSys(bool color) {
     const char* lines[] = {
         "COM1:", "19200", "8", "1", "N", "Y", "N", "N", "N", "JOHN CALLER", "SOMEWHERE, EARTH",
         "555-555-0101", "555-555-0102", "SECRET", "10", "5", "12/01/26", "3600", "60",
-        colour ? "GR" : "NG", "23", "N", "1,2,3", "1", "12/31/99", "42", "Z", "0", "0", "0", "0",
+        color ? "GR" : "NG", "23", "N", "1,2,3", "1", "12/31/99", "42", "Z", "0", "0", "0", "0",
     };
     std::string text;
     for (const char* line : lines) text += std::string(line) + "\r\n";
@@ -55,11 +55,11 @@ std::string ListRecord(int n) {
 // A board's directory: configuration, DOOR.SYS and a list file.
 class Board {
 public:
-    explicit Board(bool colour, int entries = 3) {
+    explicit Board(bool color, int entries = 3) {
         char name[] = "/tmp/remote_call.XXXXXX";
         dir_ = mkdtemp(name);
         Write("door.cfg", (dir_ / "DOOR.SYS").string() + "\r\nTest Board\r\nSam\r\nSysop\r\n");
-        Write("DOOR.SYS", DoorSys(colour));
+        Write("DOOR.SYS", DoorSys(color));
         std::string list;
         for (int n = 1; n <= entries; ++n) list += ListRecord(n);
         Write("tarvell.dat", list);
@@ -107,8 +107,8 @@ struct PtySettings {
 };
 
 struct Call {
-    Call(CallerLine::Kind kind, bool colour, int entries = 3, const std::string& program = TARVELL_BINARY)
-        : board(colour, entries),
+    Call(CallerLine::Kind kind, bool color, int entries = 3, const std::string& program = TARVELL_BINARY)
+        : board(color, entries),
           line(kind),
           lineSettings(kind == CallerLine::Kind::Pty ? std::make_unique<PtySettings>(line.LineOption()) : nullptr),
           door({.path = program,
@@ -150,9 +150,9 @@ struct Call {
 };
 
 // A caller's terminal shows a bright PC colour as bold with its dark form.
-bool ShownIn(const ScreenCell& cell, int pcColour) {
-    if (pcColour < 8) return cell.foreground == pcColour && !cell.bold;
-    return cell.foreground == pcColour || (cell.foreground == pcColour - 8 && cell.bold);
+bool ShownIn(const ScreenCell& cell, int pcColor) {
+    if (pcColor < 8) return cell.foreground == pcColor && !cell.bold;
+    return cell.foreground == pcColor || (cell.foreground == pcColor - 8 && cell.bold);
 }
 
 int ColumnOf(const TerminalScreen& screen, int row, char32_t character) {

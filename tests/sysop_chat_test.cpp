@@ -9,8 +9,8 @@ namespace {
 
 using namespace sysop_call;
 
-constexpr int SysopColour = 10;
-constexpr int CallerColour = 15;  // the menu's input colour
+constexpr int SysopColor = 10;
+constexpr int CallerColor = 15;  // the menu's input colour
 const std::string Greeting = std::string("Hello, ") + CallerName + ". This is Mira Vale. ";
 // As a row reads when nothing stands behind the greeting yet.
 const std::string GreetingShown = Greeting.substr(0, Greeting.size() - 1);
@@ -44,10 +44,10 @@ TEST_F(SysopChat, BothTypeInTheirColoursAndTheHalfTypedAnswerComesBack) {
     for (TerminalScreen* screen : BothScreens()) {
         const int row = RowWith(*screen, Greeting + "hiyo");
         const int column = ColumnOf(*screen, row, "hiyo");
-        EXPECT_EQ(PcForeground(screen->Cell(row, column)), SysopColour);
-        EXPECT_EQ(PcForeground(screen->Cell(row, column + 1)), SysopColour);
-        EXPECT_EQ(PcForeground(screen->Cell(row, column + 2)), CallerColour);
-        EXPECT_EQ(PcForeground(screen->Cell(row, column + 3)), CallerColour);
+        EXPECT_EQ(PcForeground(screen->Cell(row, column)), SysopColor);
+        EXPECT_EQ(PcForeground(screen->Cell(row, column + 1)), SysopColor);
+        EXPECT_EQ(PcForeground(screen->Cell(row, column + 2)), CallerColor);
+        EXPECT_EQ(PcForeground(screen->Cell(row, column + 3)), CallerColor);
     }
     // Enter ends a chat line and the talk goes on below it.
     caller->Type("\rnext line");

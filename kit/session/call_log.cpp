@@ -21,7 +21,7 @@ namespace {
 constexpr const char* DefaultLogName = "tarvell.log";
 // A line longer than this is cut: one write of it stays whole.
 constexpr std::size_t LongestLine = 1024;
-constexpr int WarningColour = 14;
+constexpr int WarningColor = 14;
 
 int logFd = -1;
 double callStartSeconds = 0;
@@ -85,7 +85,7 @@ void ChooseCallLog(const std::string& setting) {
     const std::string path = setting.empty() ? DefaultLogName : setting;
     std::string problem;
     logFd = OpenLogFile(path, problem);
-    if (logFd < 0) ShowStartupLine("Call log ( " + path + " ) not written: " + problem, WarningColour);
+    if (logFd < 0) ShowStartupLine("Call log ( " + path + " ) not written: " + problem, WarningColor);
 }
 
 void LogEvent(std::string_view text) {

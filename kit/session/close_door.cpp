@@ -27,7 +27,7 @@ void BuiltInClosingText() {
     PrintText("@X0EReturning you to @BOARDNAME@ @X0D. . . @X0FPlease wait @X0D. . .", 0, 1, 14);
 }
 
-bool OutOfRange(float colour) { return colour == 0 || colour > 15; }
+bool OutOfRange(float color) { return color == 0 || color > 15; }
 
 void ClosingText() {
     if (Session.GoodbyeColor1 == -1) return;

@@ -28,8 +28,8 @@
 
 namespace {
 
-constexpr int MessageColour = 12;
-constexpr int ExampleColour = 14;
+constexpr int MessageColor = 12;
+constexpr int ExampleColor = 14;
 constexpr int ConfigLines = 4;
 
 std::FILE* configFile = nullptr;
@@ -71,14 +71,14 @@ void UseCallerLine(const std::string& lineSpec) {
 }
 
 [[noreturn]] void ExampleAndEnd(const char* message) {
-    ShowStartupLine(message, MessageColour);
-    ShowStartupLine("Example: DOOR DOORCONF.CFG        (for local or remote use)", ExampleColour);
-    ShowStartupLine("         DOOR DOORCONF.CFG LOCAL  (for local mode use)", ExampleColour);
+    ShowStartupLine(message, MessageColor);
+    ShowStartupLine("Example: DOOR DOORCONF.CFG        (for local or remote use)", ExampleColor);
+    ShowStartupLine("         DOOR DOORCONF.CFG LOCAL  (for local mode use)", ExampleColor);
     EndStartup(message);
 }
 
 [[noreturn]] void ConfigFailure(const std::string& shownName, const std::string& problem) {
-    FatalStartupMessage("Configuration file ( " + shownName + " ) " + problem, MessageColour);
+    FatalStartupMessage("Configuration file ( " + shownName + " ) " + problem, MessageColor);
 }
 
 // Reads the four lines; the file stays open until the door program closes it.
@@ -105,8 +105,8 @@ void ReadConfigFile(const std::string& name) {
         ConfigFailure(name, std::string("could not be read: ") + std::strerror(readError));
     if (linesRead < ConfigLines) {
         const std::string message = "Configuration file ( " + name + " ) has fewer than four lines!";
-        ShowStartupLine(message, MessageColour);
-        ShowStartupLine("It needs: drop file, board name, sysop's first name, sysop's last name.", ExampleColour);
+        ShowStartupLine(message, MessageColor);
+        ShowStartupLine("It needs: drop file, board name, sysop's first name, sysop's last name.", ExampleColor);
         EndStartup(message);
     }
 }
@@ -150,13 +150,13 @@ void FindDropFileInDirectory(int32_t node) {
     if (!IsDirectory(directory)) return;
     std::string problem;
     Session.DropFilePath = FindDropFileIn(directory, node, problem);
-    if (!problem.empty()) FatalStartupMessage("Drop file directory ( " + directory + " ): " + problem, MessageColour);
+    if (!problem.empty()) FatalStartupMessage("Drop file directory ( " + directory + " ): " + problem, MessageColor);
     if (!Session.DropFilePath.empty()) return;
     std::string names;
     for (const std::string& name : DropFileNames(node)) names += (names.empty() ? "" : ", ") + name;
     const std::string message = "No drop file in ( " + directory + " )!";
-    ShowStartupLine(message, MessageColour);
-    ShowStartupLine("Looked for " + names + " in any letter case.", ExampleColour);
+    ShowStartupLine(message, MessageColor);
+    ShowStartupLine("Looked for " + names + " in any letter case.", ExampleColor);
     EndStartup(message);
 }
 

@@ -11,9 +11,9 @@
 #include "kit/session/call_log.h"
 #include "kit/session/session_state.h"
 
-void ShowStartupLine(std::string_view line, int colour) {
+void ShowStartupLine(std::string_view line, int color) {
     const int window = Session.LocalWindow == 2 ? 2 : 1;
-    WindowSetAttribute(window, ColorAttribute(colour, 0));
+    WindowSetAttribute(window, ColorAttribute(color, 0));
     std::string text(line);
     text += "\r\n";
     WindowWrite(window, text);
@@ -29,7 +29,7 @@ void EndStartup(std::string_view reason) {
     std::exit(1);
 }
 
-void FatalStartupMessage(std::string_view message, int colour) {
-    ShowStartupLine(message, colour);
+void FatalStartupMessage(std::string_view message, int color) {
+    ShowStartupLine(message, color);
     EndStartup(message);
 }

@@ -15,8 +15,8 @@ namespace {
 constexpr int LocalMinutes = 500;
 constexpr int Window = 1;
 
-void ShowPrompt(const char* prompt, int colour) {
-    WindowSetAttribute(Window, ColorAttribute(colour, 0));
+void ShowPrompt(const char* prompt, int color) {
+    WindowSetAttribute(Window, ColorAttribute(color, 0));
     WindowWrite(Window, prompt);
 }
 

@@ -8,8 +8,8 @@
 #include "kit/terminal/output.h"
 
 namespace {
-constexpr int SysopColour = 10;
-constexpr int KeepColour = -5;
+constexpr int SysopColor = 10;
+constexpr int KeepColor = -5;
 }  // namespace
 
 void StartChat(InputCall& call) {
@@ -18,7 +18,7 @@ void StartChat(InputCall& call) {
     NewLines(1);
     const std::string greeting =
         "Hello, " + Session.UserName + ". This is " + Session.SysopName + ". ";
-    PrintText(greeting, 0, 0, SysopColour);
+    PrintText(greeting, 0, 0, SysopColor);
     call.savedText = Session.InputText;
     Session.InputText = greeting;
     call.savedMaxLength = call.maxLength;
@@ -56,7 +56,7 @@ void ChatWordWrap() {
     EraseBack(static_cast<int>(blank) + 1);
     NewLines(1);
     line.erase(0, blank + 1);
-    PrintText(std::string(line), 0, 0, KeepColour);
+    PrintText(std::string(line), 0, 0, KeepColor);
 }
 
 void ChatLineEnd() {
@@ -65,9 +65,9 @@ void ChatLineEnd() {
     NewLines(1);
 }
 
-void ShowTypistColour(bool bySysop) {
+void ShowTypistColor(bool bySysop) {
     std::string sequence;
-    const int colour = bySysop ? SysopColour : static_cast<int>(Session.InputColor);
-    SetColor(sequence, colour, static_cast<int>(Session.CurrentBg));
+    const int color = bySysop ? SysopColor : static_cast<int>(Session.InputColor);
+    SetColor(sequence, color, static_cast<int>(Session.CurrentBg));
     SendRemote(sequence);
 }

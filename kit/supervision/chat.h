@@ -9,4 +9,4 @@ void ChatWordWrap();
 // CR in a chat: a new line that does not count towards a page.
 void ChatLineEnd();
 // Both screens switched to the colour of whoever typed the key.
-void ShowTypistColour(bool bySysop);
+void ShowTypistColor(bool bySysop);

@@ -22,7 +22,7 @@ int HexDigitAt(std::string_view text, size_t at) {
     return 0;
 }
 
-AtStretch ReadColourCode(std::string_view text, size_t at) {
+AtStretch ReadColorCode(std::string_view text, size_t at) {
     AtStretch code;
     const char letter = at + 2 < text.size() ? text[at + 2] : '\0';
     if (letter == 'b' || letter == 'i' || letter == 'n') {
@@ -32,7 +32,7 @@ AtStretch ReadColourCode(std::string_view text, size_t at) {
         code.length = 3;
         return code;
     }
-    code.kind = AtStretch::Kind::Colour;
+    code.kind = AtStretch::Kind::Color;
     code.background = HexDigitAt(text, at + 2);
     code.foreground = HexDigitAt(text, at + 3);
     code.length = std::min<size_t>(4, text.size() - at);
@@ -52,7 +52,7 @@ void SendAttribute(const std::string& sequence) {
 
 AtStretch ReadAtStretch(std::string_view text, size_t at) {
     const size_t rest = text.size() - at;
-    if (rest >= 2 && text[at + 1] == 'X') return ReadColourCode(text, at);
+    if (rest >= 2 && text[at + 1] == 'X') return ReadColorCode(text, at);
     AtStretch stretch;
     if (rest >= 2 && text[at + 1] == '@') {
         stretch.length = 2;
@@ -69,7 +69,7 @@ AtStretch ReadAtStretch(std::string_view text, size_t at) {
     return stretch;
 }
 
-void ApplyColourCode(const AtStretch& code) {
+void ApplyColorCode(const AtStretch& code) {
     switch (code.kind) {
         case AtStretch::Kind::Blink:
             SetLocalColor(Fg() + 16, Bg());
@@ -83,7 +83,7 @@ void ApplyColourCode(const AtStretch& code) {
             SetLocalColor(Fg(), Bg());
             SendAttribute(ResetSequence + AnsiColor(Fg(), Bg()));
             break;
-        case AtStretch::Kind::Colour: {
+        case AtStretch::Kind::Color: {
             std::string sequence;
             SetColor(sequence, code.foreground, code.background);
             if (!sequence.empty()) SendRemote(sequence);
@@ -123,7 +123,7 @@ std::string AnsiColor(int foreground, int background) {
            std::to_string(AnsiColorNumber(background) + 10) + "m";
 }
 
-int AnsiColorNumber(int colour) { return colour >= 0 && colour <= 7 ? 30 + AnsiColorOfPc(colour) : colour; }
+int AnsiColorNumber(int color) { return color >= 0 && color <= 7 ? 30 + AnsiColorOfPc(color) : color; }
 
 std::string StripCodes(std::string_view text) {
     // A macro action may change the field the text lives in: work on a copy.

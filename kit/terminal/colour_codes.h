@@ -4,13 +4,13 @@
 
 void SetColor(std::string& sequence, int foreground, int background);
 std::string AnsiColor(int foreground, int background);
-int AnsiColorNumber(int colour);
+int AnsiColorNumber(int color);
 std::string StripCodes(std::string_view text);
 
 // One stretch of text that begins with "@", as OutputText and StripCodes read
 // it: a colour code, a macro, or characters that are simply dropped.
 struct AtStretch {
-    enum class Kind { Colour, Blink, Inverse, Normal, Macro, Dropped };
+    enum class Kind { Color, Blink, Inverse, Normal, Macro, Dropped };
     Kind kind = Kind::Dropped;
     size_t length = 0;  // characters consumed, never past the end of the text
     int background = 0;  // Colour only
@@ -19,4 +19,4 @@ struct AtStretch {
 AtStretch ReadAtStretch(std::string_view text, size_t at);
 
 // Acts on a colour code of OutputText on both screens.
-void ApplyColourCode(const AtStretch& code);
+void ApplyColorCode(const AtStretch& code);

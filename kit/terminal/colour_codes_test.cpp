@@ -23,7 +23,7 @@ TEST_F(ColourCodes, AnsiColorSwapsRedAndBlueAndMarksBrightForegrounds) {
     EXPECT_EQ(AnsiColor(0, 0), Esc + "[0;30;40m");
     EXPECT_EQ(AnsiColor(12, 4), Esc + "[1;31;41m");
     const int expected[] = {30, 34, 32, 36, 31, 35, 33, 37};
-    for (int colour = 0; colour < 8; ++colour) EXPECT_EQ(AnsiColorNumber(colour), expected[colour]) << colour;
+    for (int color = 0; color < 8; ++color) EXPECT_EQ(AnsiColorNumber(color), expected[color]) << color;
     EXPECT_EQ(AnsiColorNumber(8), 8);
     EXPECT_EQ(AnsiColorNumber(31), 31);
 }

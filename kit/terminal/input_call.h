@@ -8,7 +8,7 @@ struct InputCall {
     std::string_view prompt;
     int lineEnds = 0;
     int maxLength = 0;
-    int promptColour = 0;
+    int promptColor = 0;
 
     double deadline = 0;  // on the call's clock (CallClockSeconds)
     std::string lastClock;

@@ -63,7 +63,7 @@ bool TakeKey(InputCall& call, const TypedKey& key) {
         return FinishLine();
     }
     if (call.maxLength > 0 && Session.InputText.size() >= static_cast<size_t>(call.maxLength)) return false;
-    if (call.chatting) ShowTypistColour(key.bySysop);
+    if (call.chatting) ShowTypistColor(key.bySysop);
     Session.InputText += key.text;
     call.deadline = KeyboardDeadlineFromNow();
     Echo(key.text);
@@ -72,7 +72,7 @@ bool TakeKey(InputCall& call, const TypedKey& key) {
 
 void ShowPrompt(const InputCall& call) {
     Session.LineCount = 0;
-    PrintText(call.prompt, 0, 0, call.promptColour);
+    PrintText(call.prompt, 0, 0, call.promptColor);
     if (call.lineEnds > 0) NewLines(call.lineEnds);
     // A copy: a macro in the typed line may run a prompt that reads a new line.
     PrintText(std::string(Session.InputText), 0, 0, static_cast<int>(Session.InputColor));

@@ -12,12 +12,12 @@ constexpr int ChatAtOnce = 5;
 
 double KeyboardDeadlineFromNow() { return CallClockSeconds() + Session.KeyboardTimeout; }
 
-void InputLine(std::string_view prompt, int lineEnds, int maxLength, int promptColour) {
+void InputLine(std::string_view prompt, int lineEnds, int maxLength, int promptColor) {
     InputCall call;
     call.prompt = prompt;
     call.lineEnds = lineEnds;
     call.maxLength = maxLength;
-    call.promptColour = promptColour;
+    call.promptColor = promptColor;
     call.deadline = KeyboardDeadlineFromNow();
     Session.InputText.clear();
     if (lineEnds == ChatAtOnce) StartChat(call);

@@ -57,7 +57,7 @@ void ShowTextAndCodes(std::string_view text) {
         }
         const AtStretch stretch = ReadAtStretch(text, at);
         if (stretch.kind == AtStretch::Kind::Macro) ShowMacro(text.substr(at, stretch.length));
-        else ApplyColourCode(stretch);
+        else ApplyColorCode(stretch);
         at += stretch.length;
     }
 }
@@ -88,9 +88,9 @@ void RubOutBackTo(int first) {
 
 }  // namespace
 
-void PrintText(std::string_view text, int beep, int lineEnds, int colour) {
+void PrintText(std::string_view text, int beep, int lineEnds, int color) {
     std::string sequence;
-    SetColor(sequence, colour, static_cast<int>(Session.CurrentBg));
+    SetColor(sequence, color, static_cast<int>(Session.CurrentBg));
     if (!sequence.empty()) SendRemote(sequence);
     // A time warning may print and ask, and so change the field text lives in.
     std::string shown = Session.CenterColumn != 0 ? CentringIndent() : std::string();
@@ -99,7 +99,7 @@ void PrintText(std::string_view text, int beep, int lineEnds, int colour) {
         // The caller's terminal stops blinking behind the text; locally the
         // text itself is shown without blinking.
         shown += "\x1b[0m";
-        SetLocalColor(colour, 0);
+        SetLocalColor(color, 0);
         Session.BlinkFlag = 0;
     }
     CheckTimeLeft();

@@ -3,7 +3,7 @@
 
 // Output to the caller and the local screen. Colours are PC colours: 0-15,
 // 16-31 blinking; -5 keeps the current colour.
-void PrintText(std::string_view text, int beep, int lineEnds, int colour);
+void PrintText(std::string_view text, int beep, int lineEnds, int color);
 void OutputText(std::string_view text);
 void NewLines(int count);
 void ClearScreen();

@@ -215,12 +215,12 @@ TEST_F(Output, EraseRubsOutBackToAColumnOnBothSides) {
 }
 
 TEST_F(Output, LocalOperationsPlaceAndColourTheLocalText) {
-    const std::pair<std::pair<int, int>, int> colours[] = {
+    const std::pair<std::pair<int, int>, int> colors[] = {
         {{14, 1}, 0x1E}, {{28, 0}, 0x8C}, {{7, 0}, 0x07}, {{23, 0}, 0x87}, {{15, 7}, 0x7F}};
-    for (const auto& [colour, attribute] : colours) {
-        SetLocalColor(colour.first, colour.second);
+    for (const auto& [color, attribute] : colors) {
+        SetLocalColor(color.first, color.second);
         WriteLocal("A", 0);
-        EXPECT_EQ(CellAt(1, LocalCursor().second - 1).attribute, attribute) << colour.first;
+        EXPECT_EQ(CellAt(1, LocalCursor().second - 1).attribute, attribute) << color.first;
     }
     LocateLocal(5, 4);
     TabLocal(10);

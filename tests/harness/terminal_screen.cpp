@@ -12,14 +12,14 @@
 namespace {
 
 // libvterm's colour indexes are ANSI colour numbers: as PC colours.
-constexpr int PcColourOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr int PcColorOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-int PcColour(const VTermColor& colour, bool isDefault) {
+int PcColor(const VTermColor& color, bool isDefault) {
     if (isDefault) return -1;
-    if (!VTERM_COLOR_IS_INDEXED(&colour)) return -2;
-    const int index = colour.indexed.idx;
-    if (index < 8) return PcColourOfAnsi[index];
-    if (index < 16) return 8 + PcColourOfAnsi[index - 8];
+    if (!VTERM_COLOR_IS_INDEXED(&color)) return -2;
+    const int index = color.indexed.idx;
+    if (index < 8) return PcColorOfAnsi[index];
+    if (index < 16) return 8 + PcColorOfAnsi[index - 8];
     return -2;
 }
 
@@ -132,8 +132,8 @@ ScreenCell TerminalScreen::Cell(int row, int column) const {
     vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
     ScreenCell result;
     result.character = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
-    result.foreground = PcColour(cell.fg, VTERM_COLOR_IS_DEFAULT_FG(&cell.fg));
-    result.background = PcColour(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg));
+    result.foreground = PcColor(cell.fg, VTERM_COLOR_IS_DEFAULT_FG(&cell.fg));
+    result.background = PcColor(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg));
     result.bold = cell.attrs.bold;
     result.blink = cell.attrs.blink;
     result.reverse = cell.attrs.reverse;
