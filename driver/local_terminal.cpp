@@ -159,8 +159,8 @@ bool ApplyRawMode() {
     raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     raw.c_cflag &= ~(CSIZE | PARENB);
     raw.c_cflag |= CS8;
-    raw.c_cc[VMIN] = 0;  // reads return at once: no need for O_NONBLOCK, which
-    raw.c_cc[VTIME] = 0; // standard output would share
+    raw.c_cc[VMIN] = 0;  // reads return at once, also from a keyboard that does
+    raw.c_cc[VTIME] = 0; // not share standard output's O_NONBLOCK
     if (tcsetattr(keyboardFd, TCSANOW, &raw) != 0) return false;
     rawApplied = 1;
     return true;
@@ -184,8 +184,10 @@ int FindKeyboard() {
 }
 
 void OnResize(int) {
+    const int interrupted = errno;
     sizeChanged = 1;
     SignalWakeup();  // a wait at a prompt paints at once
+    errno = interrupted;
 }
 
 void WatchSize() {
