@@ -1,5 +1,7 @@
 #include "door/main_program.h"
 
+#include <cstdlib>
+
 #include "door/data_file.h"
 #include "door/door_state.h"
 #include "door/main_menu.h"
@@ -7,10 +9,12 @@
 #include "door/upper_case.h"
 #include "kit/session/door_startup.h"
 #include "kit/session/session_state.h"
+#include "kit/supervision/watch_console.h"
 #include "kit/terminal/output.h"
 
 void DoorMain(int argc, char** argv) {
     const ProgramRequest request = ReadProgramRequest(argc, argv);
+    if (request == ProgramRequest::Watch) std::exit(RunWatchCommand(argc - 2, argv + 2));
     if (request != ProgramRequest::RunDoor) AnswerProgramRequest(request, argv[1]);
     DoorStartup(argc, argv);
     Session.ProgramName = "Tarvell.Exe";

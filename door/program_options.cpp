@@ -9,6 +9,7 @@ ProgramRequest ReadProgramRequest(int argc, char** argv) {
     const std::string_view first = argv[1];
     if (first == "--help" || first == "-h") return ProgramRequest::Help;
     if (first == "--version") return ProgramRequest::Version;
+    if (first == "--watch") return ProgramRequest::Watch;
     if (first.starts_with('-')) return ProgramRequest::UnknownOption;
     return ProgramRequest::RunDoor;
 }
@@ -16,6 +17,7 @@ ProgramRequest ReadProgramRequest(int argc, char** argv) {
 std::string UsageText() {
     return "Usage: tarvell CONFIG [OPTION]...   run the door for the caller of a board\n"
            "       tarvell CONFIG LOCAL         local mode: the sysop logs in at the keyboard\n"
+           "       tarvell --watch [N]          list the running nodes, or watch node N\n"
            "       tarvell --help | --version\n"
            "\n"
            "CONFIG has four lines: the drop file (or the directory holding it), the board's\n"
@@ -29,7 +31,13 @@ std::string UsageText() {
            "  LOG=path|-|OFF     the call log (default tarvell.log here; - is standard error)\n"
            "  TELNET NOTELNET    telnet on the caller's line or not (default: on a socket)\n"
            "  UTF8 CP437         the caller's character set (default: asked on telnet)\n"
+           "  WATCH              node N may be watched also with a sysop terminal\n"
            "  LOCKED:rate IRQ=n ADDR=&Hxxx PS2 NETWORK\n"
+           "\n"
+           "A node without a sysop terminal may always be watched. A watching terminal\n"
+           "shows the node's screen and types the sysop's keys (F10 chat, F8 send back,\n"
+           "F3 F4 F7 Alt-X Alt-N); Ctrl-T takes the keyboard from another watching\n"
+           "terminal, Ctrl-] detaches and leaves the call running.\n"
            "\n"
            "Exit status: 0 when a call ended (the caller quit or hung up, the time or the\n"
            "keyboard limit ran out, the sysop ended it), 1 when the door could not start.\n"

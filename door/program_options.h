@@ -6,7 +6,7 @@
 // or the version instead. Anything else that starts with "-" is a mistake
 // answered with the usage text, so that no option is ever taken for the name
 // of a configuration file.
-enum class ProgramRequest { RunDoor, Help, Version, UnknownOption };
+enum class ProgramRequest { RunDoor, Help, Version, Watch, UnknownOption };
 
 ProgramRequest ReadProgramRequest(int argc, char** argv);
 
@@ -16,6 +16,7 @@ inline constexpr const char* TarvellVersion = "1.03";
 // The usage text, ending in a line end.
 std::string UsageText();
 
-// Answers a request other than RunDoor on standard output (standard error for
+// Answers a request other than RunDoor (and Watch, which is the sysop's
+// console: RunWatchCommand) on standard output (standard error for
 // an unknown option) and ends the program: 0, or 1 for an unknown option.
 [[noreturn]] void AnswerProgramRequest(ProgramRequest request, const char* argument);

@@ -20,19 +20,17 @@
 #include "driver/console_window.h"
 #include "driver/key_decoder.h"
 #include "driver/local_terminal_hooks.h"
+#include "driver/paint_pacing.h"
 #include "driver/program_end.h"
 #include "driver/screen_sink.h"
 #include "driver/serial_driver.h"
 #include "driver/terminal_charset.h"
 #include "driver/video_memory.h"
 #include "driver/wakeup.h"
+#include "driver/watch_server.h"
 
 namespace {
 
-constexpr double FrameInterval = 1.0 / 30;
-// While the cursor is hidden a redraw is under way (the status line hides it
-// around its own): frames wait for its end, unless it takes this long.
-constexpr double HiddenCursorPatience = 0.25;
 constexpr char EnterAlternateScreen[] = "\x1b[?1049h\x1b[H\x1b[0m\x1b[2J";
 constexpr char LeaveAlternateScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 // How long the terminal is waited for when it is handed back (program end,
@@ -209,17 +207,11 @@ void TakeNewSize() {
         sink.Painter().SetTerminalSize(size.ws_row, size.ws_col);
 }
 
-// The status line's window stays on the terminal's bottom rows.
-int StatusTop() {
-    const ConsoleWindow* status = FindConsoleWindow(2);
-    return status->defined && status->page == 0 ? status->top : ScreenRows;
-}
-
 void PaintNow() {
+    WatchPaintNow();
     if (!present || suspended) return;
     TakeNewSize();
-    const HardwareCursor cursor = LocalHardwareCursor();
-    const ScreenImage image{VideoPage(0), cursor.row, cursor.column, cursor.visible, StatusTop()};
+    const ScreenImage image = ShownScreenImage();
     lastPaint = Now();
     if (!sink.Paint(image)) LoseTerminal();
 }
@@ -305,10 +297,17 @@ void LocalTerminalStartOnce() {
 }
 
 void LocalTerminalScreenChanged() {
+    WatchScreenChanged();
     if (!present || suspended) return;
-    const double sinceLastPaint = CoarseNow() - lastPaint;
-    const bool redrawUnderWay = !LocalHardwareCursor().visible;
-    if (sinceLastPaint >= (redrawUnderWay ? HiddenCursorPatience : FrameInterval)) PaintNow();
+    if (PaintFrameDue(CoarseNow() - lastPaint, LocalHardwareCursor().visible)) PaintNow();
+}
+
+ScreenImage ShownScreenImage() {
+    // The status line's window stays on the terminal's bottom rows.
+    const ConsoleWindow* status = FindConsoleWindow(2);
+    const int statusTop = status->defined && status->page == 0 ? status->top : ScreenRows;
+    const HardwareCursor cursor = LocalHardwareCursor();
+    return ScreenImage{VideoPage(0), cursor.row, cursor.column, cursor.visible, statusTop};
 }
 
 PaintStatistics LocalTerminalStatistics() {
@@ -330,13 +329,17 @@ void LocalTerminalFlush() {
 
 std::string LocalTerminalReadKey() {
     LocalTerminalStartOnce();
-    if (!KeyboardUsable()) return "";
-    PullInput();
-    return decoder.NextKey(Now());
+    if (KeyboardUsable()) {
+        PullInput();
+        std::string key = decoder.NextKey(Now());
+        if (!key.empty()) return key;
+    }
+    return WatchReadKey();
 }
 
 void LocalBell() {
     LocalTerminalStartOnce();
+    WatchBell();
     // A bell for a terminal that takes nothing comes too late to mean anything.
     if (!present || suspended || sink.Behind()) return;
     if (!sink.Send("\a")) LoseTerminal();
@@ -346,7 +349,10 @@ void WaitForActivity(double maxSeconds) {
     LocalTerminalStartOnce();
     PaintNow();
     double timeout = std::max(0.0, maxSeconds);
-    pollfd fds[4];
+    if (WatchKeyWaiting()) return;
+    const double watchDecision = WatchSecondsUntilDecision();
+    if (watchDecision >= 0) timeout = std::min(timeout, watchDecision);
+    pollfd fds[4 + WatchPollRoom];
     nfds_t count = 0;
     if (KeyboardUsable()) {
         PullInput();
@@ -364,16 +370,22 @@ void WaitForActivity(double maxSeconds) {
     // The caller's key wakes this wait itself, not only through the driver's
     // thread: one hand-off less before its echo.
     const int line = ComWatchLine();
+    const nfds_t lineSlot = count;
     if (line >= 0) fds[count++] = pollfd{line, POLLIN, 0};
+    const nfds_t watchSlots = count;
+    count += static_cast<nfds_t>(WatchAddPollDescriptors(fds + count));
     const double milliseconds = std::ceil(timeout * 1000);
     const int wait = milliseconds > INT_MAX ? INT_MAX : static_cast<int>(milliseconds);
     const int ready = poll(fds, count, wait);
     if (line >= 0) {
-        const short lineEvents = ready > 0 ? fds[count - 1].revents : 0;
+        const short lineEvents = ready > 0 ? fds[lineSlot].revents : 0;
         ComEndWatch(lineEvents != 0, (lineEvents & (POLLHUP | POLLERR | POLLNVAL)) != 0);
     }
+    if (ready < 0)
+        for (nfds_t i = watchSlots; i < count; ++i) fds[i].revents = 0;
+    WatchPolled(fds + watchSlots, static_cast<int>(count - watchSlots));
     if (ready <= 0) return;
-    for (nfds_t i = 0; i < count; ++i) {
+    for (nfds_t i = 0; i < watchSlots; ++i) {
         if (fds[i].fd == wakeup) {
             if (fds[i].revents & POLLIN) DrainWakeup();
             continue;

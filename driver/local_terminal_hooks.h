@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "driver/screen_painter.h"
+
 // What the console tells the sysop's terminal (local_terminal.cpp).
 
 // Every console operation calls this first: the first call decides whether the
@@ -9,6 +11,10 @@ void LocalTerminalStartOnce();
 
 // Cells or the cursor may have changed: the terminal repaints when a frame is due.
 void LocalTerminalScreenChanged();
+
+// The console's screen as every terminal that shows it is to show it: the
+// cells, the cursor, and where the status line begins.
+ScreenImage ShownScreenImage();
 
 // What painting has cost so far, for the benchmark.
 struct PaintStatistics {

@@ -60,6 +60,7 @@ struct CallOptions {
     CallerLine::Kind line = CallerLine::Kind::Pty;
     std::vector<std::pair<std::string, std::string>> environment = {};
     int rows = 25, columns = 80;  // the sysop's terminal
+    bool withoutTerminal = false;  // the door gets no sysop terminal
 };
 
 class SysopCall : public ::testing::Test {
@@ -92,7 +93,9 @@ protected:
                                                            .workingDirectory = dir.string(),
                                                            .callerLine = caller.get(),
                                                            .rows = options.rows,
-                                                           .columns = options.columns});
+                                                           .columns = options.columns,
+                                                           .withoutTerminal = options.withoutTerminal});
+        if (options.withoutTerminal) return door->Started() && Caller().WaitForText(MenuPrompt);
         return door->Started() && door->WaitForText(MenuPrompt) && Caller().WaitForText(MenuPrompt);
     }
 

@@ -5,6 +5,7 @@
 
 #include "driver/serial_driver.h"
 #include "driver/system_services.h"
+#include "driver/watch_server.h"
 #include "kit/session/call_log.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/drop_files.h"
@@ -63,6 +64,7 @@ void CloseDoor() {
     ClosingText();
     WriteBack();
     LogCallEnd(endReason);
+    WatchNoteEnd("The call ended: " + (endReason.empty() ? std::string("the caller quit") : endReason));
     if (Session.NetworkMode == 1) SetSharingRetry(3, 1);
     if (Session.BaudRate != 1 && Session.ComPortName != "COM0:") {
         const int16_t port = CommPortNumber();

@@ -117,6 +117,7 @@ StartupOptions ParseCommandLine(const std::string& commandLine) {
     options.telnet = tail.TakeFlag("TELNET");
     options.utf8 = tail.TakeFlag("UTF8");
     options.cp437 = tail.TakeFlag("CP437");
+    options.watch = tail.TakeFlag("WATCH");
     return options;
 }
 

@@ -21,6 +21,7 @@ struct StartupOptions {
     bool noTelnet = false;       // NOTELNET: none, even on a socket
     bool utf8 = false;           // UTF8: the caller's terminal takes UTF-8
     bool cp437 = false;          // CP437: it takes code page 437, undetected
+    bool watch = false;          // WATCH: watching terminals also with a sysop terminal
 };
 
 // The program's arguments joined by single blanks.

@@ -58,13 +58,15 @@ TEST(ParseCommandLine, LockedRateTakesLeadingDigitsOnly) {
 }
 
 TEST(ParseCommandLine, FlagsAreFoundAnywhereAfterTheFirstWord) {
-    const StartupOptions options = ParseCommandLine("c.cfg network ps2 LOCAL");
+    const StartupOptions options = ParseCommandLine("c.cfg network ps2 LOCAL Watch");
     EXPECT_TRUE(options.network);
     EXPECT_TRUE(options.ps2);
+    EXPECT_TRUE(options.watch);
     EXPECT_EQ(options.dropKindOption, "LOCAL");
     const StartupOptions none = ParseCommandLine("ps2.cfg");
     EXPECT_FALSE(none.ps2);
     EXPECT_FALSE(none.network);
+    EXPECT_FALSE(none.watch);
 }
 
 TEST(ParseCommandLine, CallerLineOptions) {

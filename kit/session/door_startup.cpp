@@ -25,6 +25,7 @@
 #include "kit/session/file_exists.h"
 #include "kit/session/local_login.h"
 #include "kit/session/session_state.h"
+#include "kit/supervision/node_watch.h"
 
 namespace {
 
@@ -225,6 +226,7 @@ void DoorStartup(int argc, char** argv) {
     Session.TimeCredit = 0;
     LogCallStart(CallerLineName());
     AcceptEndRequests();
+    OfferNodeToWatchers(options.watch);
 }
 
 void CloseConfigFile() {

@@ -52,9 +52,47 @@ void WriteAllOrFail(int fd, std::string_view bytes) {
     }
 }
 
+// Everything the child needs, made before fork: after it only
+// async-signal-safe calls are allowed (the test has threads).
+struct ExecPlan {
+    explicit ExecPlan(const ProgramOptions& options)
+        : arguments(WithPath(options)),
+          environment(ChildEnvironment(options.environment)),
+          argv(Pointers(arguments)),
+          envp(Pointers(environment)),
+          inherited(options.callerLine != nullptr ? options.callerLine->InheritedFd() : -1),
+          directory(options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str()) {}
+
+    static std::vector<std::string> WithPath(const ProgramOptions& options) {
+        std::vector<std::string> all = {options.path};
+        all.insert(all.end(), options.arguments.begin(), options.arguments.end());
+        return all;
+    }
+
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+    int inherited;
+    const char* directory;
+};
+
+// In the child, its standard descriptors in place.
+[[noreturn]] void ExecChild(const ExecPlan& plan) {
+    if (plan.inherited >= 0) fcntl(plan.inherited, F_SETFD, 0);
+    if (plan.directory != nullptr && chdir(plan.directory) != 0) _exit(126);
+    signal(SIGPIPE, SIG_DFL);
+    execve(plan.argv[0], plan.argv.data(), plan.envp.data());
+    _exit(127);
+}
+
 }  // namespace
 
 PtyProgram::PtyProgram(const ProgramOptions& options) : screen_(options.rows, options.columns) {
+    if (options.withoutTerminal) {
+        StartWithoutTerminal(options);
+        return;
+    }
     masterFd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (masterFd_ < 0 || grantpt(masterFd_) != 0 || unlockpt(masterFd_) != 0) {
         ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
@@ -67,16 +105,7 @@ PtyProgram::PtyProgram(const ProgramOptions& options) : screen_(options.rows, op
     ioctl(masterFd_, TIOCSWINSZ, &size);
     tcgetattr(masterFd_, &before_);
 
-    // Everything the child needs is made before fork: after it only
-    // async-signal-safe calls are allowed (the test has threads).
-    std::vector<std::string> arguments = {options.path};
-    arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
-    std::vector<std::string> environment = ChildEnvironment(options.environment);
-    std::vector<char*> argv = Pointers(arguments);
-    std::vector<char*> envp = Pointers(environment);
-    const int inherited = options.callerLine != nullptr ? options.callerLine->InheritedFd() : -1;
-    const char* directory = options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
-
+    const ExecPlan plan(options);
     pid_ = fork();
     if (pid_ < 0) {
         ADD_FAILURE() << "fork: " << std::strerror(errno);
@@ -91,14 +120,37 @@ PtyProgram::PtyProgram(const ProgramOptions& options) : screen_(options.rows, op
         dup2(slave, STDOUT_FILENO);
         dup2(slave, STDERR_FILENO);
         if (slave > STDERR_FILENO) close(slave);
-        if (inherited >= 0) fcntl(inherited, F_SETFD, 0);
-        if (directory != nullptr && chdir(directory) != 0) _exit(126);
-        signal(SIGPIPE, SIG_DFL);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
+        ExecChild(plan);
     }
     if (options.callerLine != nullptr) options.callerLine->ReleaseChildEnd();
     screen_.Attach(masterFd_);
+}
+
+void PtyProgram::StartWithoutTerminal(const ProgramOptions& options) {
+    int output[2];
+    const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (nothing < 0 || pipe2(output, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "no pipe for the program's output: " << std::strerror(errno);
+        return;
+    }
+    const ExecPlan plan(options);
+    pid_ = fork();
+    if (pid_ < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        return;
+    }
+    if (pid_ == 0) {
+        setsid();  // no controlling terminal either
+        dup2(nothing, STDIN_FILENO);
+        dup2(output[1], STDOUT_FILENO);
+        dup2(output[1], STDERR_FILENO);
+        ExecChild(plan);
+    }
+    close(nothing);
+    close(output[1]);
+    outputFd_ = output[0];
+    if (options.callerLine != nullptr) options.callerLine->ReleaseChildEnd();
+    screen_.Attach(outputFd_);
 }
 
 PtyProgram::~PtyProgram() {
@@ -108,6 +160,7 @@ PtyProgram::~PtyProgram() {
     }
     screen_.Detach();
     if (masterFd_ >= 0) close(masterFd_);
+    if (outputFd_ >= 0) close(outputFd_);
 }
 
 void PtyProgram::Type(std::string_view text) { WriteAllOrFail(masterFd_, text); }

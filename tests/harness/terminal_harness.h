@@ -158,10 +158,14 @@ struct ProgramOptions {
     std::string workingDirectory = {};                                   // "" = the test's
     CallerLine* callerLine = nullptr;                               // its descriptor is inherited
     int rows = 25, columns = 80;                                     // the terminal's size
+    // The program gets no terminal at all, as on a board that hands the door
+    // only the caller's socket: standard input is /dev/null, and standard
+    // output and error go to a pipe that Screen() reads.
+    bool withoutTerminal = false;
 };
 
 // A program running on the slave side of a pseudo-terminal, 80 x 25 unless
-// the options say otherwise.
+// the options say otherwise (or without a terminal, when they say so).
 class PtyProgram {
 public:
     explicit PtyProgram(const ProgramOptions& options);
@@ -197,7 +201,10 @@ public:
     const termios& SettingsBeforeStart() const { return before_; }
 
 private:
+    void StartWithoutTerminal(const ProgramOptions& options);
+
     int masterFd_ = -1;
+    int outputFd_ = -1;  // the pipe of a program without a terminal
     pid_t pid_ = -1;
     bool reaped_ = false;
     termios before_{};

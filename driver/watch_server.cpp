@@ -1,0 +1,496 @@
+#include "driver/watch_server.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/key_decoder.h"
+#include "driver/local_terminal_hooks.h"
+#include "driver/paint_pacing.h"
+#include "driver/program_end.h"
+#include "driver/screen_painter.h"
+#include "driver/video_memory.h"
+#include "driver/watch_directory.h"
+#include "driver/watch_protocol.h"
+
+namespace {
+
+constexpr int MaxWatchers = WatchPollRoom - 1;
+constexpr size_t ReadChunk = 1024;
+// A door streaming output without waiting for a key looks for new watchers this often.
+constexpr double AcceptInterval = 0.25;
+// How long the end of the program waits for the watchers to take the last frame.
+constexpr double EndPatience = 0.5;
+// A watcher told that another holds the keyboard is told again at most this often.
+constexpr double RefusalNoticeInterval = 2;
+
+constexpr char KeyboardYours[] = "Your keys are the sysop's keys";
+constexpr char KeyboardElsewhere[] = "Another terminal holds the keyboard: Ctrl-T takes it";
+constexpr char KeyboardTaken[] = "Another terminal took the keyboard: Ctrl-T takes it back";
+
+struct Watcher {
+    int fd = -1;
+    WatchFrameReader reader{WatchMaxRequestPayload};
+    bool greeted = false;
+    bool attached = false;
+    bool ending = false;     // closed once its outgoing bytes are gone (or at once when broken)
+    bool broken = false;
+    uint64_t order = 0;
+    double lastRefusalNotice = -1e9;
+    ScreenPainter painter;
+    KeyDecoder decoder;
+    std::string outgoing;
+    size_t sent = 0;
+
+    bool Pending() const { return sent < outgoing.size(); }
+};
+
+struct NodeState {
+    int number = 0;
+    std::string caller;
+    double started = 0;
+    std::string activity;
+    std::string endReason;
+};
+
+int listenFd = -1;
+// Kept in a plain array for the restorer, which may run in a signal handler.
+char socketPath[sizeof(sockaddr_un{}.sun_path)] = {};
+Watcher watchers[MaxWatchers];
+int attachedCount = 0;
+int holder = -1;
+uint64_t nextOrder = 1;
+double lastPaint = -1e9;
+double lastAccept = -1e9;
+bool waiting = false;
+NodeState node;
+
+double Now() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+double CoarseNow() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+std::string Failure(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+void UnlinkSocket() {
+    if (socketPath[0] != '\0') unlink(socketPath);
+}
+
+// Writes what the socket takes now; a connection that is gone is marked broken.
+void Flush(Watcher& watcher) {
+    while (watcher.Pending()) {
+        const ssize_t written = send(watcher.fd, watcher.outgoing.data() + watcher.sent,
+                                     watcher.outgoing.size() - watcher.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (written > 0) {
+            watcher.sent += static_cast<size_t>(written);
+            continue;
+        }
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        watcher.broken = true;
+        return;
+    }
+    watcher.outgoing.clear();
+    watcher.sent = 0;
+}
+
+void Queue(Watcher& watcher, WatchKind kind, std::string_view payload) {
+    if (kind == WatchKind::Frame) AppendWatchFrames(watcher.outgoing, kind, payload);
+    else AppendWatchFrame(watcher.outgoing, kind, payload);
+    Flush(watcher);
+}
+
+void QueueText(Watcher& watcher, WatchKind kind, std::string_view text) {
+    std::string payload;
+    AppendWatchText(payload, text);
+    Queue(watcher, kind, payload);
+}
+
+void EndWatcher(Watcher& watcher, std::string_view reason) {
+    QueueText(watcher, WatchKind::End, reason);
+    watcher.ending = true;
+}
+
+// A frame for a watcher that has taken everything it was sent; one that has
+// not yet is skipped, and the next frame it gets brings it up to date.
+void Paint(Watcher& watcher, const ScreenImage& image) {
+    if (!watcher.attached || watcher.ending || watcher.Pending()) return;
+    std::string frame;
+    watcher.painter.Paint(image, frame);
+    if (!frame.empty()) Queue(watcher, WatchKind::Frame, frame);
+}
+
+void PassKeyboard() {
+    int next = -1;
+    for (int i = 0; i < MaxWatchers; ++i) {
+        const Watcher& watcher = watchers[i];
+        if (watcher.attached && !watcher.ending && (next < 0 || watcher.order < watchers[next].order)) next = i;
+    }
+    holder = next;
+    if (holder >= 0) QueueText(watchers[holder], WatchKind::Notice, KeyboardYours);
+}
+
+void Close(int index) {
+    Watcher& watcher = watchers[index];
+    close(watcher.fd);
+    if (watcher.attached) --attachedCount;
+    watcher = Watcher{};
+    if (holder == index) PassKeyboard();
+}
+
+// Closes the connections that are done or gone.
+void Sweep() {
+    for (int i = 0; i < MaxWatchers; ++i) {
+        Watcher& watcher = watchers[i];
+        if (watcher.fd >= 0 && (watcher.broken || (watcher.ending && !watcher.Pending()))) Close(i);
+    }
+    // A holder being ended keeps the keyboard from nobody.
+    if (holder >= 0 && watchers[holder].ending) {
+        watchers[holder].decoder.Reset();
+        PassKeyboard();
+    }
+}
+
+bool PeerAllowed(int fd) {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) return false;
+    return peer.uid == geteuid() || peer.uid == 0;
+}
+
+// Tells a connection that is not taken why, without waiting for it.
+void Refuse(int fd, std::string_view reason) {
+    std::string frame, payload;
+    AppendWatchText(payload, reason);
+    AppendWatchFrame(frame, WatchKind::End, payload);
+    [[maybe_unused]] const ssize_t written = send(fd, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    close(fd);
+}
+
+void AcceptWatchers() {
+    for (;;) {
+        const int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            return;  // none waiting, or no descriptor to take one with now
+        }
+        if (!PeerAllowed(fd)) {
+            Refuse(fd, "Refused: only the door's own user or root may watch this node");
+            continue;
+        }
+        Watcher* free = std::find_if(std::begin(watchers), std::end(watchers), [](const Watcher& w) { return w.fd < 0; });
+        if (free == std::end(watchers)) {
+            Refuse(fd, "Refused: this node has as many watchers as it takes");
+            continue;
+        }
+        free->fd = fd;
+    }
+}
+
+WatchInfo NodeInfo() {
+    WatchInfo info;
+    info.node = node.number;
+    info.minutesOn = static_cast<int>(std::min(65535.0, (Now() - node.started) / 60));
+    info.watchers = attachedCount;
+    info.caller = node.caller;
+    info.activity = !node.activity.empty() ? node.activity : waiting ? "waiting for a key" : "busy";
+    return info;
+}
+
+void Attach(int index, const WatchHello& hello) {
+    Watcher& watcher = watchers[index];
+    watcher.attached = true;
+    watcher.order = nextOrder++;
+    ++attachedCount;
+    watcher.painter.SetTerminalSize(hello.rows, hello.columns);
+    watcher.painter.Invalidate();
+    Paint(watcher, ShownScreenImage());
+    if (holder < 0) holder = index;
+    QueueText(watcher, WatchKind::Notice, holder == index ? KeyboardYours : KeyboardElsewhere);
+}
+
+void TakeKeyboard(int index) {
+    if (holder == index) return;
+    if (holder >= 0) {
+        watchers[holder].decoder.Reset();
+        QueueText(watchers[holder], WatchKind::Notice, KeyboardTaken);
+    }
+    holder = index;
+    QueueText(watchers[index], WatchKind::Notice, KeyboardYours);
+}
+
+void TakeKeys(int index, std::string_view keys) {
+    Watcher& watcher = watchers[index];
+    if (index == holder) {
+        watcher.decoder.Feed(keys, Now());
+        return;
+    }
+    const double now = Now();
+    if (now - watcher.lastRefusalNotice < RefusalNoticeInterval) return;
+    watcher.lastRefusalNotice = now;
+    QueueText(watcher, WatchKind::Notice, KeyboardElsewhere);
+}
+
+// Acts on one message; false when it has no place on this connection.
+bool Handle(int index, const WatchMessage& message) {
+    Watcher& watcher = watchers[index];
+    if (!watcher.greeted) {
+        WatchHello hello;
+        if (message.kind != WatchKind::Hello || !ReadWatchHello(message.payload, hello)) return false;
+        watcher.greeted = true;
+        if (hello.purpose == WatchPurposeList) {
+            Queue(watcher, WatchKind::Info, WatchInfoPayload(NodeInfo()));
+            watcher.ending = true;
+        } else {
+            Attach(index, hello);
+        }
+        return true;
+    }
+    if (!watcher.attached) return false;
+    switch (message.kind) {
+        case WatchKind::Keys:
+            TakeKeys(index, message.payload);
+            return true;
+        case WatchKind::Size: {
+            WatchSize size;
+            if (!ReadWatchSize(message.payload, size)) return false;
+            watcher.painter.SetTerminalSize(size.rows, size.columns);
+            Paint(watcher, ShownScreenImage());
+            return true;
+        }
+        case WatchKind::TakeKeyboard:
+            TakeKeyboard(index);
+            return true;
+        case WatchKind::Repaint:
+            watcher.painter.Invalidate();
+            Paint(watcher, ShownScreenImage());
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Takes what the watcher sent. The keyboard holder's bytes wait in its
+// socket while keys it sent before are not yet taken by the door.
+void ReadFrom(int index) {
+    Watcher& watcher = watchers[index];
+    char buffer[ReadChunk];
+    while (!watcher.ending && !(index == holder && watcher.decoder.HasKey(Now()))) {
+        const ssize_t got = recv(watcher.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (got <= 0) {
+            watcher.broken = true;
+            return;
+        }
+        watcher.reader.Feed(std::string_view(buffer, static_cast<size_t>(got)));
+        WatchMessage message;
+        WatchFrameReader::Result result;
+        while ((result = watcher.reader.Next(message)) == WatchFrameReader::Result::Message) {
+            if (!Handle(index, message)) {
+                EndWatcher(watcher, "Malformed message: the connection ends");
+                return;
+            }
+        }
+        if (result == WatchFrameReader::Result::Malformed) {
+            EndWatcher(watcher, "Malformed message: the connection ends");
+            return;
+        }
+        if (static_cast<size_t>(got) < sizeof buffer) return;
+    }
+}
+
+// Everything the sockets have for the node now, without waiting.
+void Service() {
+    AcceptWatchers();
+    for (int i = 0; i < MaxWatchers; ++i) {
+        if (watchers[i].fd < 0) continue;
+        ReadFrom(i);
+        Flush(watchers[i]);
+    }
+    Sweep();
+}
+
+void PaintAll() {
+    lastPaint = CoarseNow();
+    if (attachedCount == 0) return;
+    const ScreenImage image = ShownScreenImage();
+    for (Watcher& watcher : watchers) Paint(watcher, image);
+    Sweep();
+}
+
+// At the end: the last frame and the reason to every watcher, each given
+// until the shared deadline to take them.
+void SayGoodbye(std::string_view reason) {
+    const double deadline = Now() + EndPatience;
+    const ScreenImage image = ShownScreenImage();
+    bool told[MaxWatchers] = {};
+    for (;;) {
+        pollfd fds[MaxWatchers];
+        int count = 0;
+        for (int i = 0; i < MaxWatchers; ++i) {
+            Watcher& watcher = watchers[i];
+            if (watcher.fd < 0 || watcher.broken) continue;
+            Flush(watcher);
+            if (!told[i] && !watcher.Pending() && !watcher.broken) {
+                Paint(watcher, image);
+                QueueText(watcher, WatchKind::End, reason);
+                told[i] = true;
+            }
+            if (watcher.Pending() && !watcher.broken) fds[count++] = pollfd{watcher.fd, POLLOUT, 0};
+        }
+        const double left = deadline - Now();
+        if (count == 0 || left <= 0) return;
+        if (poll(fds, static_cast<nfds_t>(count), static_cast<int>(std::ceil(left * 1000))) < 0 && errno != EINTR) return;
+    }
+}
+
+}  // namespace
+
+std::string WatchListen(int number, std::string_view caller) {
+    if (listenFd >= 0) return "";
+    const WatchPlace place = MakeWatchDirectory();
+    if (place.directory.empty()) return "No directory for watching terminals: " + place.error;
+    const std::string path = NodeSocketPath(place.directory, number);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return path + ": too long a name for a socket";
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+
+    // Held for as long as the node runs; it goes with the process, however that ends.
+    const int lock = open(NodeLockPath(place.directory, number).c_str(),
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (lock < 0) return Failure(NodeLockPath(place.directory, number));
+    if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        std::string problem = held ? "Node " + std::to_string(number) + " is running already; its socket stays its own"
+                                   : Failure(NodeLockPath(place.directory, number));
+        close(lock);
+        return problem;
+    }
+    // What is there now was left by a node that died.
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+        std::string problem = Failure(path);
+        close(lock);
+        return problem;
+    }
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        close(lock);
+        return Failure("socket");
+    }
+    const mode_t umaskBefore = umask(0177);  // the socket is made 0600
+    const int bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    umask(umaskBefore);
+    if (bound != 0 || listen(fd, MaxWatchers) != 0) {
+        std::string problem = Failure(path);
+        close(fd);
+        close(lock);
+        return problem;
+    }
+    listenFd = fd;
+    std::memcpy(socketPath, address.sun_path, sizeof socketPath);
+    node.number = number;
+    node.caller = std::string(caller);
+    node.started = Now();
+    AtProgramEnd(UnlinkSocket);
+    std::atexit(WatchEnd);
+    return "";
+}
+
+bool WatchListening() { return listenFd >= 0; }
+
+void WatchNoteActivity(std::string_view activity) { node.activity = std::string(activity); }
+
+void WatchNoteEnd(std::string_view reason) { node.endReason = std::string(reason); }
+
+void WatchScreenChanged() {
+    if (listenFd < 0) return;
+    const double now = CoarseNow();
+    if (attachedCount == 0) {
+        if (now - lastAccept < AcceptInterval) return;
+        lastAccept = now;
+        Service();
+        return;
+    }
+    if (!PaintFrameDue(now - lastPaint, LocalHardwareCursor().visible)) return;
+    Service();
+    PaintAll();
+}
+
+void WatchPaintNow() {
+    // New connections are taken when the wait's poll finds them.
+    if (listenFd < 0 || std::none_of(std::begin(watchers), std::end(watchers), [](const Watcher& w) { return w.fd >= 0; }))
+        return;
+    Service();
+    PaintAll();
+}
+
+void WatchBell() {
+    for (Watcher& watcher : watchers)
+        if (watcher.attached && !watcher.ending && !watcher.Pending()) Queue(watcher, WatchKind::Frame, "\a");
+}
+
+std::string WatchReadKey() {
+    if (holder < 0) return "";
+    return watchers[holder].decoder.NextKey(Now());
+}
+
+bool WatchKeyWaiting() { return holder >= 0 && watchers[holder].decoder.HasKey(Now()); }
+
+double WatchSecondsUntilDecision() { return holder >= 0 ? watchers[holder].decoder.SecondsUntilDecision(Now()) : -1; }
+
+int WatchAddPollDescriptors(pollfd* fds) {
+    if (listenFd < 0) return 0;
+    waiting = true;
+    int count = 0;
+    fds[count++] = pollfd{listenFd, POLLIN, 0};
+    for (const Watcher& watcher : watchers) {
+        if (watcher.fd < 0) continue;
+        const short events = static_cast<short>(POLLIN | (watcher.Pending() ? POLLOUT : 0));
+        fds[count++] = pollfd{watcher.fd, events, 0};
+    }
+    return count;
+}
+
+void WatchPolled(const pollfd* fds, int count) {
+    const bool anything = std::any_of(fds, fds + count, [](const pollfd& fd) { return fd.revents != 0; });
+    if (anything) {
+        Service();
+        // A watcher that took the last of what it was sent sees the screen as it is now.
+        PaintAll();
+    }
+    waiting = false;
+}
+
+void WatchEnd() {
+    if (listenFd < 0) return;
+    close(listenFd);
+    listenFd = -1;
+    UnlinkSocket();
+    SayGoodbye(node.endReason.empty() ? "The door has ended" : node.endReason);
+    for (int i = 0; i < MaxWatchers; ++i)
+        if (watchers[i].fd >= 0) {
+            close(watchers[i].fd);
+            watchers[i] = Watcher{};
+        }
+    attachedCount = 0;
+    holder = -1;
+}

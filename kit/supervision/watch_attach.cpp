@@ -1,0 +1,254 @@
+// "--watch N": this terminal shows node N's screen and types its sysop's keys.
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "driver/program_end.h"
+#include "kit/supervision/watch_connection.h"
+#include "kit/supervision/watch_console.h"
+
+namespace {
+
+constexpr char DetachKey = 0x1D;        // Ctrl-]
+constexpr char TakeKeyboardKey = 0x14;  // Ctrl-T
+// How long a notice stands over the node's top row before the row is painted again.
+constexpr double NoticeSeconds = 3;
+constexpr char EnterAlternateScreen[] = "\x1b[?1049h\x1b[H\x1b[0m\x1b[2J";
+constexpr char LeaveAlternateScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+
+// What the restorer needs, in plain variables: it may run in a signal handler.
+termios savedSettings;
+volatile sig_atomic_t rawApplied = 0;
+volatile sig_atomic_t resized = 0;
+
+void RestoreTerminal() {
+    if (!rawApplied) return;
+    [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, LeaveAlternateScreen, sizeof LeaveAlternateScreen - 1);
+    tcsetattr(STDIN_FILENO, TCSANOW, &savedSettings);
+    rawApplied = 0;
+}
+
+void OnResize(int) { resized = 1; }
+
+double Now() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+bool WriteOut(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
+
+bool TakeTerminal() {
+    if (tcgetattr(STDIN_FILENO, &savedSettings) != 0) return false;
+    AtProgramEnd(RestoreTerminal);
+    termios raw = savedSettings;
+    cfmakeraw(&raw);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return false;
+    rawApplied = 1;
+    return WriteOut(EnterAlternateScreen);
+}
+
+WatchSize TerminalSize() {
+    WatchSize size;
+    winsize window{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) == 0 && window.ws_row > 0 && window.ws_col > 0) {
+        size.rows = std::min<int>(window.ws_row, WatchMaxTerminalSide);
+        size.columns = std::min<int>(window.ws_col, WatchMaxTerminalSide);
+    }
+    return size;
+}
+
+// A text from the node, shown as it stands only where it is plain ASCII.
+std::string Plain(std::string_view text) {
+    std::string plain;
+    for (const char c : text) plain += c >= 0x20 && c < 0x7F ? c : '?';
+    return plain;
+}
+
+class Attachment {
+public:
+    Attachment(int node, WatchConnection& connection) : node_(node), connection_(connection) {}
+
+    // The exit status once the watch ends.
+    int Run() {
+        while (!done_) {
+            if (resized) {
+                resized = 0;
+                if (!connection_.Send(WatchKind::Size, WatchSizePayload(TerminalSize()))) return Lost();
+            }
+            if (noticeUntil_ > 0 && Now() >= noticeUntil_) {
+                noticeUntil_ = 0;
+                if (!connection_.Send(WatchKind::Repaint)) return Lost();
+            }
+            if (!WaitAndTake()) return Lost();
+        }
+        return status_;
+    }
+
+private:
+    bool WaitAndTake() {
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {connection_.Fd(), POLLIN, 0}};
+        timespec wait{1, 0};
+        if (noticeUntil_ > 0) {
+            const double left = std::max(0.0, noticeUntil_ - Now());
+            wait = timespec{static_cast<time_t>(left), static_cast<long>((left - std::floor(left)) * 1e9)};
+        }
+        sigset_t allowed;
+        sigemptyset(&allowed);
+        const int ready = ppoll(fds, 2, &wait, &allowed);
+        if (ready < 0) return errno == EINTR;
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            if (!TakeKeys()) return false;
+        }
+        if (!done_ && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) return TakeMessages();
+        return true;
+    }
+
+    bool TakeKeys() {
+        char buffer[256];
+        const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) return true;
+        if (got <= 0) return Detach();  // the watching terminal is gone
+        std::string keys;
+        for (ssize_t i = 0; i < got; ++i) {
+            if (buffer[i] == DetachKey) {
+                return SendKeys(keys) && Detach();
+            }
+            if (buffer[i] == TakeKeyboardKey) {
+                if (!SendKeys(keys) || !connection_.Send(WatchKind::TakeKeyboard)) return false;
+                keys.clear();
+                continue;
+            }
+            keys += buffer[i];
+        }
+        return SendKeys(keys);
+    }
+
+    bool SendKeys(std::string& keys) {
+        const bool sent = keys.empty() || connection_.Send(WatchKind::Keys, keys);
+        keys.clear();
+        return sent;
+    }
+
+    bool TakeMessages() {
+        WatchMessage message;
+        for (;;) {
+            switch (connection_.Receive(message, 0)) {
+                case WatchConnection::Got::Nothing: return true;
+                case WatchConnection::Got::Closed:
+                case WatchConnection::Got::Malformed: return false;
+                case WatchConnection::Got::Message:
+                    if (!Act(message)) return false;
+                    if (done_) return true;
+            }
+        }
+    }
+
+    bool Act(const WatchMessage& message) {
+        switch (message.kind) {
+            case WatchKind::Frame: return WriteOut(message.payload);
+            case WatchKind::Notice: return ShowNotice(message.payload);
+            case WatchKind::End: return Ended(message.payload);
+            default: return false;
+        }
+    }
+
+    // Stands over the top row for a while; the row is painted again after it.
+    bool ShowNotice(std::string_view payload) {
+        const std::string text = " Node " + std::to_string(node_) + " | " + Plain(Text(payload)) + " | Ctrl-] detaches ";
+        noticeUntil_ = Now() + NoticeSeconds;
+        return WriteOut("\x1b" "7\x1b[1;1H\x1b[0;7m" + text + "\x1b[0m\x1b" "8");
+    }
+
+    bool Ended(std::string_view payload) {
+        RestoreTerminal();
+        std::printf("Node %d: %s\n", node_, Plain(Text(payload)).c_str());
+        done_ = true;
+        status_ = 0;
+        return true;
+    }
+
+    bool Detach() {
+        RestoreTerminal();
+        std::printf("Detached from node %d; the call goes on.\n", node_);
+        done_ = true;
+        status_ = 0;
+        return true;
+    }
+
+    int Lost() {
+        RestoreTerminal();
+        std::printf("Node %d: the connection was lost.\n", node_);
+        return 1;
+    }
+
+    static std::string Text(std::string_view payload) {
+        if (payload.size() < 2) return "";
+        return std::string(payload.substr(2));
+    }
+
+    int node_;
+    WatchConnection& connection_;
+    double noticeUntil_ = 0;
+    bool done_ = false;
+    int status_ = 0;
+};
+
+}  // namespace
+
+int AttachToNode(int node, const std::string& socketPath) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        std::fprintf(stderr, "tarvell --watch %d needs a terminal to show the node on.\n", node);
+        return 1;
+    }
+    WatchConnection connection;
+    if (!connection.Open(socketPath)) {
+        std::fprintf(stderr, "Node %d is not running (%s).\n", node, std::strerror(errno));
+        return 1;
+    }
+    // Resizes are taken in the wait only, where they are let through.
+    sigset_t resize;
+    sigemptyset(&resize);
+    sigaddset(&resize, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &resize, nullptr);
+    struct sigaction action {};
+    action.sa_handler = OnResize;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGWINCH, &action, nullptr);
+
+    const WatchSize size = TerminalSize();
+    WatchHello hello;
+    hello.purpose = WatchPurposeAttach;
+    hello.rows = size.rows;
+    hello.columns = size.columns;
+    if (!connection.Send(WatchKind::Hello, WatchHelloPayload(hello))) {
+        std::fprintf(stderr, "Node %d: the connection was lost.\n", node);
+        return 1;
+    }
+    if (!TakeTerminal()) {
+        RestoreTerminal();
+        std::fprintf(stderr, "tarvell --watch: cannot set up this terminal: %s\n", std::strerror(errno));
+        return 1;
+    }
+    Attachment attachment(node, connection);
+    return attachment.Run();
+}

@@ -1,0 +1,84 @@
+#include "kit/supervision/watch_connection.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+double Now() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+}  // namespace
+
+WatchConnection::~WatchConnection() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool WatchConnection::Open(const std::string& socketPath) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socketPath.size() >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) return false;
+    if (connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
+    const int error = errno;
+    close(fd_);
+    fd_ = -1;
+    errno = error;
+    return false;
+}
+
+bool WatchConnection::Send(WatchKind kind, std::string_view payload) {
+    std::string frame;
+    AppendWatchFrame(frame, kind, payload);
+    std::string_view rest = frame;
+    while (!rest.empty()) {
+        const ssize_t written = send(fd_, rest.data(), rest.size(), MSG_NOSIGNAL);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        rest.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
+
+WatchConnection::Got WatchConnection::NextHeld(WatchMessage& message) {
+    switch (reader_.Next(message)) {
+        case WatchFrameReader::Result::Message: return Got::Message;
+        case WatchFrameReader::Result::Malformed: return Got::Malformed;
+        case WatchFrameReader::Result::Incomplete: return Got::Nothing;
+    }
+    return Got::Malformed;
+}
+
+WatchConnection::Got WatchConnection::Receive(WatchMessage& message, double seconds) {
+    const double deadline = Now() + seconds;
+    for (;;) {
+        const Got held = NextHeld(message);
+        if (held != Got::Nothing) return held;
+        const double left = deadline - Now();
+        pollfd in{fd_, POLLIN, 0};
+        const int ready = poll(&in, 1, left > 0 ? static_cast<int>(std::ceil(left * 1000)) : 0);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return Got::Closed;
+        if (ready == 0) return Got::Nothing;
+        char buffer[16384];
+        const ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return Got::Closed;
+        reader_.Feed(std::string_view(buffer, static_cast<size_t>(got)));
+    }
+}

@@ -1,0 +1,380 @@
+// The sysop's console for a door that runs without a terminal: the door on
+// the caller's socket alone, "tarvell --watch" on a pseudo-terminal read
+// through the terminal emulator, and hostile or stalled peers on the node's
+// socket.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/sysop_call.h"
+
+namespace {
+
+using namespace sysop_call;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* MenuTitle = "BBS Listing Data Base";
+constexpr const char* SearchQuestion = "Type BBS Name to Search for";
+constexpr double Patience = 30;
+
+// Frames as the node's socket carries them: a kind byte, a 16-bit length, the payload.
+std::string Frame(char kind, const std::string& payload) {
+    return std::string(1, kind) + static_cast<char>(payload.size() >> 8) + static_cast<char>(payload.size() & 0xFF) +
+           payload;
+}
+const std::string AttachHello = Frame('H', std::string("\x01" "A\0\x19\0\x50", 6));
+
+// A peer on the node's socket that speaks bytes, not the watcher's protocol.
+class RawPeer {
+public:
+    explicit RawPeer(const fs::path& socket) {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawPeer() { close(fd_); }
+    bool Connected() const { return connected_; }
+    bool Send(const std::string& bytes) { return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()); }
+    // Everything the node sends until it closes the connection; "" when it
+    // has not closed it within `seconds`.
+    std::string ReadToEnd(double seconds) {
+        std::string got;
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < deadline) {
+            pollfd in{fd_, POLLIN, 0};
+            if (poll(&in, 1, 50) <= 0) continue;
+            char buffer[65536];
+            const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0) return got.empty() ? "(closed)" : got;
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        return "";
+    }
+
+    // The screen output of the frames that come within `seconds`.
+    std::vector<std::string> ScreenFrames(double seconds) {
+        std::vector<std::string> frames;
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < deadline) {
+            pollfd in{fd_, POLLIN, 0};
+            if (poll(&in, 1, 10) <= 0) continue;
+            char buffer[65536];
+            const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            held_.append(buffer, static_cast<size_t>(n));
+
+        }
+        while (held_.size() >= 3) {
+            const size_t length = static_cast<uint8_t>(held_[1]) << 8 | static_cast<uint8_t>(held_[2]);
+            if (held_.size() < 3 + length) break;
+            if (held_[0] == 'F') frames.push_back(held_.substr(3, length));
+            held_.erase(0, 3 + length);
+        }
+        return frames;
+    }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+    std::string held_;
+};
+
+class WatchTest : public SysopCall {
+protected:
+    void SetUp() override {
+        SysopCall::SetUp();
+        runtime = dir / "run";
+        fs::create_directories(runtime);
+    }
+    void TearDown() override {
+        watchers.clear();
+        SysopCall::TearDown();
+    }
+
+    std::vector<std::pair<std::string, std::string>> Environment() const {
+        return {{"XDG_RUNTIME_DIR", runtime.string()}};
+    }
+    bool StartHeadlessCall() {
+        return StartCall({.line = CallerLine::Kind::Socket, .environment = Environment(), .withoutTerminal = true});
+    }
+    // "tarvell --watch" with the arguments given, on a terminal of its own.
+    PtyProgram& Watch(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "--watch");
+        watchers.push_back(std::make_unique<PtyProgram>(
+            ProgramOptions{.path = TARVELL_BINARY, .arguments = arguments, .environment = Environment()}));
+        return *watchers.back();
+    }
+    // A watcher of node 1 that shows the door's menu.
+    PtyProgram& Attach() {
+        PtyProgram& watcher = Watch({"1"});
+        EXPECT_TRUE(watcher.WaitForText(MenuTitle, Patience));
+        return watcher;
+    }
+    // A notice stands over the screen for a few seconds only: it is looked
+    // for in what the terminal was sent.
+    static bool Told(PtyProgram& watcher, const std::string& notice) {
+        return watcher.Screen().WaitUntil([&] { return watcher.Screen().Received().find(notice) != std::string::npos; },
+                                          Patience);
+    }
+    fs::path Socket() const { return runtime / "tarvell" / "node1"; }
+
+    fs::path runtime;
+    std::vector<std::unique_ptr<PtyProgram>> watchers;
+};
+
+mode_t ModeOf(const fs::path& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TEST_F(WatchTest, ListsTheRunningNodeInAPrivatePlace) {
+    ASSERT_TRUE(StartHeadlessCall());
+    PtyProgram& list = Watch({});
+    ASSERT_TRUE(list.WaitForText("waiting for a key", Patience));
+    EXPECT_NE(list.Screen().Text().find(std::string("   1  ") + CallerName), std::string::npos) << list.Screen().Text();
+    EXPECT_EQ(list.WaitForExit(Patience).code, 0);
+    EXPECT_EQ(ModeOf(runtime / "tarvell"), 0700u);
+    EXPECT_EQ(ModeOf(Socket()), 0600u);
+
+    caller->Type("5\r");
+    ASSERT_TRUE(door->WaitForExit(Patience).exited);
+    EXPECT_FALSE(fs::exists(Socket())) << "the socket goes with the node";
+    PtyProgram& none = Watch({});
+    EXPECT_TRUE(none.WaitForText("No node is running.", Patience));
+}
+
+TEST_F(WatchTest, TheWatcherSeesTheScreenAndTypesTheSysopsKeys) {
+    ASSERT_TRUE(StartHeadlessCall());
+    PtyProgram& watcher = Attach();
+    EXPECT_TRUE(Told(watcher, "Node 1 | Your keys are the sysop's keys | Ctrl-] detaches"));
+    ASSERT_TRUE(watcher.Screen().WaitUntil([&] { return watcher.Screen().Row(25).starts_with(" Palvane 4.0B"); }, Patience));
+    EXPECT_NE(watcher.Screen().Row(24).find(CallerName), std::string::npos) << watcher.Screen().Row(24);
+
+    caller->Type("1\r");
+    ASSERT_TRUE(watcher.WaitForText(SearchQuestion, Patience)) << "the caller's choice shows on the watching terminal";
+
+    watcher.Press(Key::F10);
+    ASSERT_TRUE(Caller().WaitForText("Sysop started chat at", Patience));
+    watcher.Type("Hello from the console");
+    ASSERT_TRUE(Caller().WaitForText("Hello from the console", Patience));
+    caller->Type("hi");
+    ASSERT_TRUE(watcher.WaitForText("console" "hi", Patience)) << "the caller's answer reaches the watcher";
+    watcher.Press(Key::Escape);
+    ASSERT_TRUE(Caller().WaitForText("Sysop ended chat at", Patience));
+
+    watcher.Press(Key::F8);
+    ASSERT_TRUE(Caller().WaitForText("Sysop requested you return to Harbour Lights...", Patience));
+    const ExitStatus end = door->WaitForExit(Patience);
+    EXPECT_TRUE(end.exited && end.code == 0);
+    const ExitStatus watchEnd = watcher.WaitForExit(Patience);
+    EXPECT_TRUE(watchEnd.exited && watchEnd.code == 0);
+    EXPECT_NE(watcher.Screen().Received().find("Node 1: The call ended: the sysop sent the caller back"),
+              std::string::npos);
+    EXPECT_FALSE(watcher.Screen().AlternateScreen()) << "the watching terminal is given back";
+}
+
+TEST_F(WatchTest, DetachAttachAgainAndShareTheScreen) {
+    ASSERT_TRUE(StartHeadlessCall());
+    PtyProgram& first = Attach();
+    first.Type("\x1d");  // Ctrl-]
+    const ExitStatus detached = first.WaitForExit(Patience);
+    EXPECT_TRUE(detached.exited && detached.code == 0);
+    EXPECT_NE(first.Screen().Received().find("Detached from node 1; the call goes on."), std::string::npos);
+
+    caller->Type("1\r");
+    ASSERT_TRUE(Caller().WaitForText(SearchQuestion, Patience)) << "the call goes on without a watcher";
+    PtyProgram& second = Watch({"1"});
+    ASSERT_TRUE(second.WaitForText(SearchQuestion, Patience));
+    PtyProgram& third = Watch({"1"});
+    ASSERT_TRUE(third.WaitForText(SearchQuestion, Patience));
+    EXPECT_TRUE(Told(third, "Another terminal holds the keyboard"));
+
+    // Keys of a terminal without the keyboard do nothing at the door.
+    third.Press(Key::F8);
+    caller->Type("\r");
+    ASSERT_TRUE(second.WaitForText("Press [ENTER] to continue.", Patience));
+    ASSERT_TRUE(third.WaitForText("Press [ENTER] to continue.", Patience));
+
+    third.Type("\x14");  // Ctrl-T
+    ASSERT_TRUE(Told(third, "Your keys are the sysop's keys"));
+    ASSERT_TRUE(Told(second, "Another terminal took the keyboard"));
+    third.Press(Key::F8);
+    ASSERT_TRUE(Caller().WaitForText("Sysop requested you return", Patience));
+    EXPECT_TRUE(door->WaitForExit(Patience).exited);
+    for (PtyProgram* watcher : {&second, &third}) {
+        EXPECT_EQ(watcher->WaitForExit(Patience).code, 0);
+        EXPECT_NE(watcher->Screen().Received().find("Node 1: The call ended: "), std::string::npos);
+    }
+}
+
+// The node's directory is opened to everybody here, so that another user's
+// connection reaches the node and the node itself has to refuse it.
+TEST_F(WatchTest, AnotherUserIsRefusedByTheNode) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run a peer as another user";
+    ASSERT_TRUE(StartHeadlessCall());
+    fs::permissions(runtime / "tarvell", fs::perms::all);
+    fs::permissions(Socket(), fs::perms::all);
+    int answer[2];
+    ASSERT_EQ(pipe(answer), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(answer[0]);
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        RawPeer peer(Socket());
+        const std::string got = peer.Connected() && peer.Send(AttachHello) ? peer.ReadToEnd(Patience) : "no connection";
+        [[maybe_unused]] ssize_t written = write(answer[1], got.data(), got.size());
+        _exit(0);
+    }
+    close(answer[1]);
+    std::string got;
+    char buffer[4096];
+    for (ssize_t n; (n = read(answer[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
+    close(answer[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(got.substr(0, 1), "E") << got;
+    EXPECT_NE(got.find("Refused: only the door's own user or root may watch this node"), std::string::npos) << got;
+    EXPECT_EQ(got.find('F'), std::string::npos) << "no screen for a refused peer";
+
+    caller->Type("1\r");
+    EXPECT_TRUE(Caller().WaitForText(SearchQuestion, Patience));
+}
+
+TEST_F(WatchTest, MalformedMessagesEndOnlyThatConnection) {
+    ASSERT_TRUE(StartHeadlessCall());
+    // Half a message is held open meanwhile: it costs the call nothing.
+    RawPeer half(Socket());
+    ASSERT_TRUE(half.Connected() && half.Send(AttachHello.substr(0, 4)));
+
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"text", "GET / HTTP/1.0\r\n\r\n"},
+        {"keys before the greeting", Frame('K', "1")},
+        {"a frame no watcher sends", Frame('F', "x")},
+        {"a length beyond what a watcher may send", std::string("K\xff\xff", 3) + std::string(4096, 'a')},
+        {"a second greeting", AttachHello + AttachHello},
+        {"a size of no rows", AttachHello + Frame('S', std::string("\0\0\0\x50", 4))},
+    };
+    for (const auto& c : cases) {
+        RawPeer peer(Socket());
+        ASSERT_TRUE(peer.Connected() && peer.Send(c.bytes)) << c.what;
+        const std::string got = peer.ReadToEnd(Patience);
+        EXPECT_NE(got.find("Malformed message: the connection ends"), std::string::npos) << c.what << ": " << got;
+    }
+
+    caller->Type("1\r");
+    ASSERT_TRUE(Caller().WaitForText(SearchQuestion, Patience));
+    PtyProgram& watcher = Watch({"1"});
+    EXPECT_TRUE(watcher.WaitForText(SearchQuestion, Patience)) << "a good watcher is still taken";
+}
+
+// Entries that differ in every field, so that each page of the list redraws
+// nearly the whole screen.
+std::string ListOf(int entries) {
+    std::string list;
+    for (int n = 1; n <= entries; ++n) {
+        std::string letters;
+        for (int i = 0, x = n; i < 20; ++i, x = x * 7 + 3) letters += static_cast<char>('A' + x % 26);
+        char record[105];
+        std::snprintf(record, sizeof record, "%-25.25s%-12.12s%-4.4s%-5.5s%-28.28s%-30.30s", letters.c_str(),
+                      ("555-" + letters.substr(0, 4)).c_str(), "9600", "PCB", letters.c_str() + 2, letters.c_str() + 5);
+        list.append(record, 104);
+    }
+    return list;
+}
+
+TEST_F(WatchTest, AWatcherThatNeverReadsDoesNotHoldUpTheCaller) {
+    constexpr int Entries = 2000;
+    std::ofstream(dir / "tarvell.dat", std::ios::binary) << ListOf(Entries);
+    ASSERT_TRUE(StartHeadlessCall());
+    RawPeer stalled(Socket());
+    ASSERT_TRUE(stalled.Connected() && stalled.Send(AttachHello));
+
+    caller->Type("1\r");
+    ASSERT_TRUE(Caller().WaitForText(SearchQuestion, Patience));
+    caller->Type("\r");
+    // Every pause of the list is answered as soon as it shows.
+    constexpr const char* Pause = "to continue.";
+    size_t answered = 0;
+    auto pauses = [&] {
+        const std::string received = Caller().Received();
+        size_t count = 0;
+        for (size_t at = received.find(Pause); at != std::string::npos; at = received.find(Pause, at + 1)) ++count;
+        return count;
+    };
+    for (;;) {
+        ASSERT_TRUE(Caller().WaitUntil([&] { return pauses() > answered; }, Patience))
+            << "the list stopped after " << answered << " pauses";
+        answered = pauses();
+        if (Caller().Received().find("BBS Software Abbreviations") != std::string::npos) break;
+        caller->Type("\r");
+    }
+    EXPECT_GT(answered, 100u);
+
+    // Once it reads, the watcher is brought up to the screen as it is now.
+    TerminalScreen caughtUp;
+    EXPECT_TRUE(caughtUp.WaitUntil(
+        [&] {
+            for (const std::string& frame : stalled.ScreenFrames(0.1)) caughtUp.Feed(frame);
+            return caughtUp.Text().find("BBS Software Abbreviations") != std::string::npos;
+        },
+        Patience))
+        << caughtUp.Text();
+
+    const Clock::time_point hangUp = Clock::now();
+    caller->Close();
+    const ExitStatus end = door->WaitForExit(Patience);
+    EXPECT_TRUE(end.exited && end.code == 0);
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - hangUp).count(), 3.0)
+        << "the hang-up ends the call at once";
+}
+
+TEST_F(WatchTest, AStaleSocketIsReplacedAndALiveOneKept) {
+    // A node that died left its socket behind.
+    fs::create_directories(runtime / "tarvell");
+    fs::permissions(runtime / "tarvell", fs::perms::owner_all);
+    {
+        const int dead = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, Socket().c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(bind(dead, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        close(dead);
+    }
+    ASSERT_TRUE(StartHeadlessCall());
+    caller->Type("1\r");
+    ASSERT_TRUE(Caller().WaitForText(SearchQuestion, Patience));
+
+    // A second door on the same node number leaves the first one's socket alone.
+    CallerLine otherLine(CallerLine::Kind::Socket);
+    PtyProgram other({.path = TARVELL_BINARY,
+                      .arguments = {(dir / "door.cfg").string(), otherLine.LineOption()},
+                      .environment = Environment(),
+                      .workingDirectory = dir.string(),
+                      .callerLine = &otherLine,
+                      .withoutTerminal = true});
+    ASSERT_TRUE(otherLine.Screen().WaitForText(MenuPrompt, Patience));
+    PtyProgram& watcher = Watch({"1"});
+    EXPECT_TRUE(watcher.WaitForText(SearchQuestion, Patience)) << "the first node's screen";
+    otherLine.Type("5\r");
+    EXPECT_TRUE(other.WaitForExit(Patience).exited);
+    EXPECT_TRUE(fs::exists(Socket())) << "the second door does not take the first one's socket away";
+}
+
+}  // namespace
