@@ -24,6 +24,7 @@
 #include "driver/program_end.h"
 #include "driver/screen_sink.h"
 #include "driver/serial_driver.h"
+#include "driver/steady_time.h"
 #include "driver/terminal_charset.h"
 #include "driver/video_memory.h"
 #include "driver/wakeup.h"
@@ -59,20 +60,6 @@ bool keyboardAlive = false;
 ScreenSink sink(outputFd);
 KeyDecoder decoder;
 double lastPaint = -1;
-
-double Now() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec + now.tv_nsec / 1e9;
-}
-
-// For the check made at every console operation: a tick's lag does not
-// matter to the frame rate, and the coarse clock costs a fraction.
-double CoarseNow() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return now.tv_sec + now.tv_nsec / 1e9;
-}
 
 // Async-signal-safe, as what follows up to HandBackTerminal.
 timespec MillisecondsFromNow(int milliseconds) {
@@ -212,7 +199,7 @@ void PaintNow() {
     if (!present || suspended) return;
     TakeNewSize();
     const ScreenImage image = ShownScreenImage();
-    lastPaint = Now();
+    lastPaint = SteadySeconds();
     if (!sink.Paint(image)) LoseTerminal();
 }
 
@@ -223,7 +210,7 @@ void PullInput() {
     for (;;) {
         const ssize_t got = read(keyboardFd, buffer, sizeof buffer);
         if (got > 0) {
-            decoder.Feed(std::string_view(buffer, static_cast<size_t>(got)), Now());
+            decoder.Feed(std::string_view(buffer, static_cast<size_t>(got)), SteadySeconds());
             if (static_cast<size_t>(got) < sizeof buffer) return;
             continue;
         }
@@ -299,7 +286,7 @@ void LocalTerminalStartOnce() {
 void LocalTerminalScreenChanged() {
     WatchScreenChanged();
     if (!present || suspended) return;
-    if (PaintFrameDue(CoarseNow() - lastPaint, LocalHardwareCursor().visible)) PaintNow();
+    if (PaintFrameDue(CoarseSteadySeconds() - lastPaint, LocalHardwareCursor().visible)) PaintNow();
 }
 
 ScreenImage ShownScreenImage() {
@@ -331,7 +318,7 @@ std::string LocalTerminalReadKey() {
     LocalTerminalStartOnce();
     if (KeyboardUsable()) {
         PullInput();
-        std::string key = decoder.NextKey(Now());
+        std::string key = decoder.NextKey(SteadySeconds());
         if (!key.empty()) return key;
     }
     return WatchReadKey();
@@ -356,7 +343,7 @@ void WaitForActivity(double maxSeconds) {
     nfds_t count = 0;
     if (KeyboardUsable()) {
         PullInput();
-        const double now = Now();
+        const double now = SteadySeconds();
         if (decoder.HasKey(now)) return;
         const double decision = decoder.SecondsUntilDecision(now);
         if (decision >= 0) timeout = std::min(timeout, decision);

@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "driver/paint_pacing.h"
 #include "driver/program_end.h"
 #include "driver/screen_painter.h"
+#include "driver/steady_time.h"
 #include "driver/video_memory.h"
 #include "driver/watch_directory.h"
 #include "driver/watch_protocol.h"
@@ -52,6 +52,7 @@ struct Watcher {
     std::string outgoing;
     size_t sent = 0;
 
+    bool Open() const { return fd >= 0; }
     bool Pending() const { return sent < outgoing.size(); }
 };
 
@@ -74,18 +75,6 @@ double lastPaint = -1e9;
 double lastAccept = -1e9;
 bool waiting = false;
 NodeState node;
-
-double Now() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec + now.tv_nsec / 1e9;
-}
-
-double CoarseNow() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return now.tv_sec + now.tv_nsec / 1e9;
-}
 
 std::string Failure(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -159,7 +148,7 @@ void Close(int index) {
 void Sweep() {
     for (int i = 0; i < MaxWatchers; ++i) {
         Watcher& watcher = watchers[i];
-        if (watcher.fd >= 0 && (watcher.broken || (watcher.ending && !watcher.Pending()))) Close(i);
+        if (watcher.Open() && (watcher.broken || (watcher.ending && !watcher.Pending()))) Close(i);
     }
     // A holder being ended keeps the keyboard from nobody.
     if (holder >= 0 && watchers[holder].ending) {
@@ -195,7 +184,7 @@ void AcceptWatchers() {
             Refuse(fd, "Refused: only the door's own user or root may watch this node");
             continue;
         }
-        Watcher* free = std::find_if(std::begin(watchers), std::end(watchers), [](const Watcher& w) { return w.fd < 0; });
+        Watcher* free = std::find_if(std::begin(watchers), std::end(watchers), [](const Watcher& w) { return !w.Open(); });
         if (free == std::end(watchers)) {
             Refuse(fd, "Refused: this node has as many watchers as it takes");
             continue;
@@ -207,7 +196,7 @@ void AcceptWatchers() {
 WatchInfo NodeInfo() {
     WatchInfo info;
     info.node = node.number;
-    info.minutesOn = static_cast<int>(std::min(65535.0, (Now() - node.started) / 60));
+    info.minutesOn = static_cast<int>(std::min(65535.0, (SteadySeconds() - node.started) / 60));
     info.watchers = attachedCount;
     info.caller = node.caller;
     info.activity = !node.activity.empty() ? node.activity : waiting ? "waiting for a key" : "busy";
@@ -239,10 +228,10 @@ void TakeKeyboard(int index) {
 void TakeKeys(int index, std::string_view keys) {
     Watcher& watcher = watchers[index];
     if (index == holder) {
-        watcher.decoder.Feed(keys, Now());
+        watcher.decoder.Feed(keys, SteadySeconds());
         return;
     }
-    const double now = Now();
+    const double now = SteadySeconds();
     if (now - watcher.lastRefusalNotice < RefusalNoticeInterval) return;
     watcher.lastRefusalNotice = now;
     QueueText(watcher, WatchKind::Notice, KeyboardElsewhere);
@@ -292,7 +281,7 @@ bool Handle(int index, const WatchMessage& message) {
 void ReadFrom(int index) {
     Watcher& watcher = watchers[index];
     char buffer[ReadChunk];
-    while (!watcher.ending && !(index == holder && watcher.decoder.HasKey(Now()))) {
+    while (!watcher.ending && !(index == holder && watcher.decoder.HasKey(SteadySeconds()))) {
         const ssize_t got = recv(watcher.fd, buffer, sizeof buffer, MSG_DONTWAIT);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
@@ -321,7 +310,7 @@ void ReadFrom(int index) {
 void Service() {
     AcceptWatchers();
     for (int i = 0; i < MaxWatchers; ++i) {
-        if (watchers[i].fd < 0) continue;
+        if (!watchers[i].Open()) continue;
         ReadFrom(i);
         Flush(watchers[i]);
     }
@@ -329,7 +318,7 @@ void Service() {
 }
 
 void PaintAll() {
-    lastPaint = CoarseNow();
+    lastPaint = CoarseSteadySeconds();
     if (attachedCount == 0) return;
     const ScreenImage image = ShownScreenImage();
     for (Watcher& watcher : watchers) Paint(watcher, image);
@@ -339,7 +328,7 @@ void PaintAll() {
 // At the end: the last frame and the reason to every watcher, each given
 // until the shared deadline to take them.
 void SayGoodbye(std::string_view reason) {
-    const double deadline = Now() + EndPatience;
+    const double deadline = SteadySeconds() + EndPatience;
     const ScreenImage image = ShownScreenImage();
     bool told[MaxWatchers] = {};
     for (;;) {
@@ -347,7 +336,7 @@ void SayGoodbye(std::string_view reason) {
         int count = 0;
         for (int i = 0; i < MaxWatchers; ++i) {
             Watcher& watcher = watchers[i];
-            if (watcher.fd < 0 || watcher.broken) continue;
+            if (!watcher.Open() || watcher.broken) continue;
             Flush(watcher);
             if (!told[i] && !watcher.Pending() && !watcher.broken) {
                 Paint(watcher, image);
@@ -356,9 +345,10 @@ void SayGoodbye(std::string_view reason) {
             }
             if (watcher.Pending() && !watcher.broken) fds[count++] = pollfd{watcher.fd, POLLOUT, 0};
         }
-        const double left = deadline - Now();
+        const double left = deadline - SteadySeconds();
         if (count == 0 || left <= 0) return;
-        if (poll(fds, static_cast<nfds_t>(count), static_cast<int>(std::ceil(left * 1000))) < 0 && errno != EINTR) return;
+        const int milliseconds = static_cast<int>(std::ceil(left * 1000));
+        if (poll(fds, static_cast<nfds_t>(count), milliseconds) < 0 && errno != EINTR) return;
     }
 }
 
@@ -409,7 +399,7 @@ std::string WatchListen(int number, std::string_view caller) {
     std::memcpy(socketPath, address.sun_path, sizeof socketPath);
     node.number = number;
     node.caller = std::string(caller);
-    node.started = Now();
+    node.started = SteadySeconds();
     AtProgramEnd(UnlinkSocket);
     std::atexit(WatchEnd);
     return "";
@@ -423,7 +413,7 @@ void WatchNoteEnd(std::string_view reason) { node.endReason = std::string(reason
 
 void WatchScreenChanged() {
     if (listenFd < 0) return;
-    const double now = CoarseNow();
+    const double now = CoarseSteadySeconds();
     if (attachedCount == 0) {
         if (now - lastAccept < AcceptInterval) return;
         lastAccept = now;
@@ -437,7 +427,7 @@ void WatchScreenChanged() {
 
 void WatchPaintNow() {
     // New connections are taken when the wait's poll finds them.
-    if (listenFd < 0 || std::none_of(std::begin(watchers), std::end(watchers), [](const Watcher& w) { return w.fd >= 0; }))
+    if (listenFd < 0 || std::none_of(std::begin(watchers), std::end(watchers), [](const Watcher& w) { return w.Open(); }))
         return;
     Service();
     PaintAll();
@@ -450,12 +440,14 @@ void WatchBell() {
 
 std::string WatchReadKey() {
     if (holder < 0) return "";
-    return watchers[holder].decoder.NextKey(Now());
+    return watchers[holder].decoder.NextKey(SteadySeconds());
 }
 
-bool WatchKeyWaiting() { return holder >= 0 && watchers[holder].decoder.HasKey(Now()); }
+bool WatchKeyWaiting() { return holder >= 0 && watchers[holder].decoder.HasKey(SteadySeconds()); }
 
-double WatchSecondsUntilDecision() { return holder >= 0 ? watchers[holder].decoder.SecondsUntilDecision(Now()) : -1; }
+double WatchSecondsUntilDecision() {
+    return holder >= 0 ? watchers[holder].decoder.SecondsUntilDecision(SteadySeconds()) : -1;
+}
 
 int WatchAddPollDescriptors(pollfd* fds) {
     if (listenFd < 0) return 0;
@@ -463,7 +455,7 @@ int WatchAddPollDescriptors(pollfd* fds) {
     int count = 0;
     fds[count++] = pollfd{listenFd, POLLIN, 0};
     for (const Watcher& watcher : watchers) {
-        if (watcher.fd < 0) continue;
+        if (!watcher.Open()) continue;
         const short events = static_cast<short>(POLLIN | (watcher.Pending() ? POLLOUT : 0));
         fds[count++] = pollfd{watcher.fd, events, 0};
     }
@@ -487,7 +479,7 @@ void WatchEnd() {
     UnlinkSocket();
     SayGoodbye(node.endReason.empty() ? "The door has ended" : node.endReason);
     for (int i = 0; i < MaxWatchers; ++i)
-        if (watchers[i].fd >= 0) {
+        if (watchers[i].Open()) {
             close(watchers[i].fd);
             watchers[i] = Watcher{};
         }

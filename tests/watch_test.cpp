@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/other_user.h"
 #include "tests/sysop_call.h"
 
 namespace {
@@ -47,36 +48,20 @@ public:
     }
     ~RawPeer() { close(fd_); }
     bool Connected() const { return connected_; }
-    bool Send(const std::string& bytes) { return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()); }
+    bool Send(const std::string& bytes) {
+        return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
     // Everything the node sends until it closes the connection; "" when it
     // has not closed it within `seconds`.
     std::string ReadToEnd(double seconds) {
         std::string got;
-        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-        while (Clock::now() < deadline) {
-            pollfd in{fd_, POLLIN, 0};
-            if (poll(&in, 1, 50) <= 0) continue;
-            char buffer[65536];
-            const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
-            if (n <= 0) return got.empty() ? "(closed)" : got;
-            got.append(buffer, static_cast<size_t>(n));
-        }
-        return "";
+        return Read(seconds, got) ? (got.empty() ? "(closed)" : got) : "";
     }
 
     // The screen output of the frames that come within `seconds`.
     std::vector<std::string> ScreenFrames(double seconds) {
+        Read(seconds, held_);
         std::vector<std::string> frames;
-        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-        while (Clock::now() < deadline) {
-            pollfd in{fd_, POLLIN, 0};
-            if (poll(&in, 1, 10) <= 0) continue;
-            char buffer[65536];
-            const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            held_.append(buffer, static_cast<size_t>(n));
-
-        }
         while (held_.size() >= 3) {
             const size_t length = static_cast<uint8_t>(held_[1]) << 8 | static_cast<uint8_t>(held_[2]);
             if (held_.size() < 3 + length) break;
@@ -87,6 +72,20 @@ public:
     }
 
 private:
+    // Appends what comes within `seconds`; true when the node closed the connection.
+    bool Read(double seconds, std::string& got) {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < deadline) {
+            pollfd in{fd_, POLLIN, 0};
+            if (poll(&in, 1, 10) <= 0) continue;
+            char buffer[65536];
+            const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0) return true;
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        return false;
+    }
+
     int fd_ = -1;
     bool connected_ = false;
     std::string held_;
@@ -160,7 +159,8 @@ TEST_F(WatchTest, TheWatcherSeesTheScreenAndTypesTheSysopsKeys) {
     ASSERT_TRUE(StartHeadlessCall());
     PtyProgram& watcher = Attach();
     EXPECT_TRUE(Told(watcher, "Node 1 | Your keys are the sysop's keys | Ctrl-] detaches"));
-    ASSERT_TRUE(watcher.Screen().WaitUntil([&] { return watcher.Screen().Row(25).starts_with(" Palvane 4.0B"); }, Patience));
+    ASSERT_TRUE(
+        watcher.Screen().WaitUntil([&] { return watcher.Screen().Row(25).starts_with(" Palvane 4.0B"); }, Patience));
     EXPECT_NE(watcher.Screen().Row(24).find(CallerName), std::string::npos) << watcher.Screen().Row(24);
 
     caller->Type("1\r");
@@ -223,32 +223,20 @@ TEST_F(WatchTest, DetachAttachAgainAndShareTheScreen) {
 // The node's directory is opened to everybody here, so that another user's
 // connection reaches the node and the node itself has to refuse it.
 TEST_F(WatchTest, AnotherUserIsRefusedByTheNode) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to run a peer as another user";
+    if (!other_user::Possible()) GTEST_SKIP() << "needs root to run a peer as another user";
     ASSERT_TRUE(StartHeadlessCall());
     fs::permissions(runtime / "tarvell", fs::perms::all);
     fs::permissions(Socket(), fs::perms::all);
-    int answer[2];
-    ASSERT_EQ(pipe(answer), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(answer[0]);
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    const std::string failure = other_user::Run([&]() -> std::string {
         RawPeer peer(Socket());
-        const std::string got = peer.Connected() && peer.Send(AttachHello) ? peer.ReadToEnd(Patience) : "no connection";
-        [[maybe_unused]] ssize_t written = write(answer[1], got.data(), got.size());
-        _exit(0);
-    }
-    close(answer[1]);
-    std::string got;
-    char buffer[4096];
-    for (ssize_t n; (n = read(answer[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
-    close(answer[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(got.substr(0, 1), "E") << got;
-    EXPECT_NE(got.find("Refused: only the door's own user or root may watch this node"), std::string::npos) << got;
-    EXPECT_EQ(got.find('F'), std::string::npos) << "no screen for a refused peer";
+        if (!peer.Connected() || !peer.Send(AttachHello)) return "no connection";
+        // One message, the refusal, and no screen.
+        const std::string reason = "Refused: only the door's own user or root may watch this node";
+        const std::string refusal = Frame('E', Frame('\0', reason).substr(1));
+        const std::string got = peer.ReadToEnd(Patience);
+        return got == refusal ? "" : "not refused as it should be: " + ::testing::PrintToString(got);
+    });
+    EXPECT_EQ(failure, "");
 
     caller->Type("1\r");
     EXPECT_TRUE(Caller().WaitForText(SearchQuestion, Patience));
@@ -290,7 +278,8 @@ std::string ListOf(int entries) {
     std::string list;
     for (int n = 1; n <= entries; ++n) {
         std::string letters;
-        for (int i = 0, x = n; i < 20; ++i, x = x * 7 + 3) letters += static_cast<char>('A' + x % 26);
+        for (unsigned i = 0, x = static_cast<unsigned>(n); i < 20; ++i, x = x * 7 + 3)
+            letters += static_cast<char>('A' + x % 26);
         char record[105];
         std::snprintf(record, sizeof record, "%-25.25s%-12.12s%-4.4s%-5.5s%-28.28s%-30.30s", letters.c_str(),
                       ("555-" + letters.substr(0, 4)).c_str(), "9600", "PCB", letters.c_str() + 2, letters.c_str() + 5);

@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "driver/program_end.h"
+#include "driver/steady_time.h"
 #include "kit/supervision/watch_connection.h"
 #include "kit/supervision/watch_console.h"
 
@@ -32,18 +32,13 @@ volatile sig_atomic_t resized = 0;
 
 void RestoreTerminal() {
     if (!rawApplied) return;
-    [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, LeaveAlternateScreen, sizeof LeaveAlternateScreen - 1);
+    [[maybe_unused]] const ssize_t written =
+        write(STDOUT_FILENO, LeaveAlternateScreen, sizeof LeaveAlternateScreen - 1);
     tcsetattr(STDIN_FILENO, TCSANOW, &savedSettings);
     rawApplied = 0;
 }
 
 void OnResize(int) { resized = 1; }
-
-double Now() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec + now.tv_nsec / 1e9;
-}
 
 bool WriteOut(std::string_view bytes) {
     while (!bytes.empty()) {
@@ -95,13 +90,13 @@ public:
                 resized = 0;
                 if (!connection_.Send(WatchKind::Size, WatchSizePayload(TerminalSize()))) return Lost();
             }
-            if (noticeUntil_ > 0 && Now() >= noticeUntil_) {
+            if (noticeUntil_ > 0 && SteadySeconds() >= noticeUntil_) {
                 noticeUntil_ = 0;
                 if (!connection_.Send(WatchKind::Repaint)) return Lost();
             }
             if (!WaitAndTake()) return Lost();
         }
-        return status_;
+        return 0;
     }
 
 private:
@@ -109,7 +104,7 @@ private:
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {connection_.Fd(), POLLIN, 0}};
         timespec wait{1, 0};
         if (noticeUntil_ > 0) {
-            const double left = std::max(0.0, noticeUntil_ - Now());
+            const double left = std::max(0.0, noticeUntil_ - SteadySeconds());
             wait = timespec{static_cast<time_t>(left), static_cast<long>((left - std::floor(left)) * 1e9)};
         }
         sigset_t allowed;
@@ -174,24 +169,23 @@ private:
 
     // Stands over the top row for a while; the row is painted again after it.
     bool ShowNotice(std::string_view payload) {
-        const std::string text = " Node " + std::to_string(node_) + " | " + Plain(Text(payload)) + " | Ctrl-] detaches ";
-        noticeUntil_ = Now() + NoticeSeconds;
+        const std::string text =
+            " Node " + std::to_string(node_) + " | " + Plain(Text(payload)) + " | Ctrl-] detaches ";
+        noticeUntil_ = SteadySeconds() + NoticeSeconds;
         return WriteOut("\x1b" "7\x1b[1;1H\x1b[0;7m" + text + "\x1b[0m\x1b" "8");
     }
 
     bool Ended(std::string_view payload) {
-        RestoreTerminal();
-        std::printf("Node %d: %s\n", node_, Plain(Text(payload)).c_str());
-        done_ = true;
-        status_ = 0;
-        return true;
+        return Finish("Node " + std::to_string(node_) + ": " + Plain(Text(payload)));
     }
 
-    bool Detach() {
+    bool Detach() { return Finish("Detached from node " + std::to_string(node_) + "; the call goes on."); }
+
+    // The watch is over: the terminal as it was, and why.
+    bool Finish(const std::string& why) {
         RestoreTerminal();
-        std::printf("Detached from node %d; the call goes on.\n", node_);
+        std::printf("%s\n", why.c_str());
         done_ = true;
-        status_ = 0;
         return true;
     }
 
@@ -210,7 +204,6 @@ private:
     WatchConnection& connection_;
     double noticeUntil_ = 0;
     bool done_ = false;
-    int status_ = 0;
 };
 
 }  // namespace

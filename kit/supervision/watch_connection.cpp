@@ -3,22 +3,13 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 
-namespace {
-
-double Now() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec + now.tv_nsec / 1e9;
-}
-
-}  // namespace
+#include "driver/steady_time.h"
 
 WatchConnection::~WatchConnection() {
     if (fd_ >= 0) close(fd_);
@@ -65,11 +56,11 @@ WatchConnection::Got WatchConnection::NextHeld(WatchMessage& message) {
 }
 
 WatchConnection::Got WatchConnection::Receive(WatchMessage& message, double seconds) {
-    const double deadline = Now() + seconds;
+    const double deadline = SteadySeconds() + seconds;
     for (;;) {
         const Got held = NextHeld(message);
         if (held != Got::Nothing) return held;
-        const double left = deadline - Now();
+        const double left = deadline - SteadySeconds();
         pollfd in{fd_, POLLIN, 0};
         const int ready = poll(&in, 1, left > 0 ? static_cast<int>(std::ceil(left * 1000)) : 0);
         if (ready < 0 && errno == EINTR) continue;

@@ -86,6 +86,12 @@ struct ExecPlan {
     _exit(127);
 }
 
+pid_t ForkOrFail() {
+    const pid_t pid = fork();
+    if (pid < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return pid;
+}
+
 }  // namespace
 
 PtyProgram::PtyProgram(const ProgramOptions& options) : screen_(options.rows, options.columns) {
@@ -106,11 +112,8 @@ PtyProgram::PtyProgram(const ProgramOptions& options) : screen_(options.rows, op
     tcgetattr(masterFd_, &before_);
 
     const ExecPlan plan(options);
-    pid_ = fork();
-    if (pid_ < 0) {
-        ADD_FAILURE() << "fork: " << std::strerror(errno);
-        return;
-    }
+    pid_ = ForkOrFail();
+    if (pid_ < 0) return;
     if (pid_ == 0) {
         setsid();
         const int slave = open(slavePath.c_str(), O_RDWR);
@@ -134,11 +137,8 @@ void PtyProgram::StartWithoutTerminal(const ProgramOptions& options) {
         return;
     }
     const ExecPlan plan(options);
-    pid_ = fork();
-    if (pid_ < 0) {
-        ADD_FAILURE() << "fork: " << std::strerror(errno);
-        return;
-    }
+    pid_ = ForkOrFail();
+    if (pid_ < 0) return;
     if (pid_ == 0) {
         setsid();  // no controlling terminal either
         dup2(nothing, STDIN_FILENO);
