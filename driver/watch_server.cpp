@@ -73,7 +73,7 @@ int holder = -1;
 uint64_t nextOrder = 1;
 double lastPaint = -1e9;
 double lastAccept = -1e9;
-bool waiting = false;
+bool waiting = false;  // in the wait for a key, with nothing drawn since it began
 NodeState node;
 
 std::string Failure(const std::string& what) { return what + ": " + std::strerror(errno); }
@@ -321,7 +321,11 @@ void PaintAll() {
     lastPaint = CoarseSteadySeconds();
     if (attachedCount == 0) return;
     const ScreenImage image = ShownScreenImage();
-    for (Watcher& watcher : watchers) Paint(watcher, image);
+    for (Watcher& watcher : watchers) {
+        if (!watcher.Open()) continue;
+        Flush(watcher);
+        Paint(watcher, image);
+    }
     Sweep();
 }
 
@@ -413,6 +417,7 @@ void WatchNoteEnd(std::string_view reason) { node.endReason = std::string(reason
 
 void WatchScreenChanged() {
     if (listenFd < 0) return;
+    waiting = false;
     const double now = CoarseSteadySeconds();
     if (attachedCount == 0) {
         if (now - lastAccept < AcceptInterval) return;
@@ -426,11 +431,8 @@ void WatchScreenChanged() {
 }
 
 void WatchPaintNow() {
-    // New connections are taken when the wait's poll finds them.
-    if (listenFd < 0 || std::none_of(std::begin(watchers), std::end(watchers), [](const Watcher& w) { return w.Open(); }))
-        return;
-    Service();
-    PaintAll();
+    // What the watchers sent is taken when the wait's poll finds it.
+    if (listenFd >= 0) PaintAll();
 }
 
 void WatchBell() {
@@ -469,7 +471,6 @@ void WatchPolled(const pollfd* fds, int count) {
         // A watcher that took the last of what it was sent sees the screen as it is now.
         PaintAll();
     }
-    waiting = false;
 }
 
 void WatchEnd() {

@@ -141,10 +141,16 @@ mode_t ModeOf(const fs::path& path) {
 
 TEST_F(WatchTest, ListsTheRunningNodeInAPrivatePlace) {
     ASSERT_TRUE(StartHeadlessCall());
-    PtyProgram& list = Watch({});
-    ASSERT_TRUE(list.WaitForText("waiting for a key", Patience));
-    EXPECT_NE(list.Screen().Text().find(std::string("   1  ") + CallerName), std::string::npos) << list.Screen().Text();
-    EXPECT_EQ(list.WaitForExit(Patience).code, 0);
+    // The caller sees the menu a moment before the door waits at it; until
+    // then the node is listed as busy.
+    std::string listed;
+    for (int tries = 0; tries < 20 && listed.find("waiting for a key") == std::string::npos; ++tries) {
+        PtyProgram& list = Watch({});
+        EXPECT_EQ(list.WaitForExit(Patience).code, 0);
+        listed = list.Screen().Text();
+    }
+    EXPECT_NE(listed.find(std::string("   1  ") + CallerName), std::string::npos) << listed;
+    EXPECT_NE(listed.find("waiting for a key"), std::string::npos) << listed;
     EXPECT_EQ(ModeOf(runtime / "tarvell"), 0700u);
     EXPECT_EQ(ModeOf(Socket()), 0600u);
 
