@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "tests/harness/terminal_harness.h"
@@ -85,6 +86,26 @@ struct ExecPlan {
     execve(plan.argv[0], plan.argv.data(), plan.envp.data());
     _exit(127);
 }
+
+// Every program the tests start, and the tests themselves, find the node
+// sockets of this test process only: XDG_RUNTIME_DIR names a directory of its
+// own, made at start and removed at the end, so that the tests never use the
+// machine's /run/tarvell and never see each other's nodes.
+struct PrivateRuntimeDirectory {
+    PrivateRuntimeDirectory() {
+        std::string pattern = "/tmp/test-runtime.XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) return;
+        path = pattern;
+        setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
+    }
+    ~PrivateRuntimeDirectory() {
+        std::error_code ignored;
+        if (!path.empty() && getpid() == owner) std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+    pid_t owner = getpid();
+};
+const PrivateRuntimeDirectory runtimeDirectory;
 
 pid_t ForkOrFail() {
     const pid_t pid = fork();
