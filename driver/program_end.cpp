@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 
 #include "driver/wakeup.h"
@@ -31,8 +32,11 @@ void OnEndSignal(int signalNumber) {
         OnFatalSignal(signalNumber);
         return;
     }
+    // The wake-up's write may set errno under the code the signal interrupted.
+    const int savedErrno = errno;
     endRequested = signalNumber;
     SignalWakeup();
+    errno = savedErrno;
 }
 
 void InstallHandler(int signalNumber, void (*handler)(int)) {
