@@ -319,7 +319,10 @@ std::string LocalTerminalReadKey() {
     if (KeyboardUsable()) {
         PullInput();
         std::string key = decoder.NextKey(SteadySeconds());
-        if (!key.empty()) return key;
+        if (!key.empty()) {
+            WatchKeyTakenLocally();
+            return key;
+        }
     }
     return WatchReadKey();
 }

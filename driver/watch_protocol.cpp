@@ -14,12 +14,14 @@ bool KindAndLengthFit(uint8_t kind, size_t length) {
         case WatchKind::Hello: return length == HelloLength;
         case WatchKind::Size: return length == SizeLength;
         case WatchKind::TakeKeyboard:
-        case WatchKind::Repaint: return length == 0;
+        case WatchKind::Repaint:
+        case WatchKind::ShellDone: return length == 0;
         case WatchKind::Keys:
         case WatchKind::Frame: return length > 0;
         case WatchKind::Info:
         case WatchKind::Notice:
-        case WatchKind::End: return true;
+        case WatchKind::End:
+        case WatchKind::Shell: return true;
     }
     return false;
 }

@@ -18,11 +18,13 @@ enum class WatchKind : uint8_t {
     Size = 'S',         // rows, columns: the terminal was resized
     TakeKeyboard = 'T', // empty: this terminal wants the sysop's keys
     Repaint = 'R',      // empty: the terminal's contents are no longer known
+    ShellDone = 'D',    // empty: the sysop left the shell that Shell started
     // From the node.
     Info = 'I',         // node, minutes on, watchers, caller, activity
     Frame = 'F',        // terminal output drawing the node's screen
     Notice = 'N',       // a line for the watcher (keyboard held or taken)
     End = 'E',          // the reason the node stops talking; the connection then ends
+    Shell = 'X',        // the door's directory: run the sysop's shell there, then ShellDone
 };
 
 constexpr uint8_t WatchProtocolVersion = 1;

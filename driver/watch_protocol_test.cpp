@@ -67,6 +67,7 @@ TEST(WatchProtocol, MalformedFramesStayMalformed) {
         {"hello of the wrong length", std::string("H\0\x05\x01" "A\0\x19\0", 8)},
         {"size of the wrong length", std::string("S\0\x02\0\x19", 5)},
         {"repaint with a payload", std::string("R\0\x01x", 4)},
+        {"shell done with a payload", std::string("D\0\x01x", 4)},
     };
     for (const auto& c : cases) {
         WatchFrameReader reader(WatchMaxRequestPayload);

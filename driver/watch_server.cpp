@@ -45,6 +45,7 @@ struct Watcher {
     bool attached = false;
     bool ending = false;     // closed once its outgoing bytes are gone (or at once when broken)
     bool broken = false;
+    bool inShell = false;    // runs the sysop's shell for the node
     uint64_t order = 0;
     double lastRefusalNotice = -1e9;
     ScreenPainter painter;
@@ -74,6 +75,7 @@ uint64_t nextOrder = 1;
 double lastPaint = -1e9;
 double lastAccept = -1e9;
 bool waiting = false;  // in the wait for a key, with nothing drawn since it began
+bool keyFromHolder = false;  // the last sysop's key was the holder's
 NodeState node;
 
 std::string Failure(const std::string& what) { return what + ": " + std::strerror(errno); }
@@ -184,7 +186,8 @@ void AcceptWatchers() {
             Refuse(fd, "Refused: only the door's own user or root may watch this node");
             continue;
         }
-        Watcher* free = std::find_if(std::begin(watchers), std::end(watchers), [](const Watcher& w) { return !w.Open(); });
+        Watcher* free =
+            std::find_if(std::begin(watchers), std::end(watchers), [](const Watcher& w) { return !w.Open(); });
         if (free == std::end(watchers)) {
             Refuse(fd, "Refused: this node has as many watchers as it takes");
             continue;
@@ -227,6 +230,7 @@ void TakeKeyboard(int index) {
 
 void TakeKeys(int index, std::string_view keys) {
     Watcher& watcher = watchers[index];
+    if (watcher.inShell) return;  // typed before the shell took the terminal
     if (index == holder) {
         watcher.decoder.Feed(keys, SteadySeconds());
         return;
@@ -270,6 +274,11 @@ bool Handle(int index, const WatchMessage& message) {
         case WatchKind::Repaint:
             watcher.painter.Invalidate();
             Paint(watcher, ShownScreenImage());
+            return true;
+        case WatchKind::ShellDone:
+            if (!watcher.inShell) return false;
+            watcher.inShell = false;
+            watcher.painter.Invalidate();  // the shell has had the terminal
             return true;
         default:
             return false;
@@ -442,7 +451,30 @@ void WatchBell() {
 
 std::string WatchReadKey() {
     if (holder < 0) return "";
-    return watchers[holder].decoder.NextKey(SteadySeconds());
+    std::string key = watchers[holder].decoder.NextKey(SteadySeconds());
+    if (!key.empty()) keyFromHolder = true;
+    return key;
+}
+
+void WatchKeyTakenLocally() { keyFromHolder = false; }
+
+bool WatchShellWanted() { return keyFromHolder && holder >= 0; }
+
+void WatchRunShell(const std::string& directory) {
+    if (holder < 0) return;
+    const int index = holder;
+    Watcher& watcher = watchers[index];
+    watcher.inShell = true;
+    QueueText(watcher, WatchKind::Shell, directory);
+    // The call waits for the sysop, as it does for a shell at the door's own terminal.
+    while (watcher.Open() && watcher.inShell && !watcher.broken && !watcher.ending) {
+        pollfd fd{watcher.fd, static_cast<short>(POLLIN | (watcher.Pending() ? POLLOUT : 0)), 0};
+        if (poll(&fd, 1, -1) < 0 && errno != EINTR) break;
+        Flush(watcher);
+        ReadFrom(index);
+    }
+    watcher.inShell = false;
+    Sweep();
 }
 
 bool WatchKeyWaiting() { return holder >= 0 && watchers[holder].decoder.HasKey(SteadySeconds()); }

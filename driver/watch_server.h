@@ -22,8 +22,9 @@
 std::string WatchListen(int node, std::string_view caller);
 bool WatchListening();
 
-// What the door is doing, for the list of nodes; "" for what the wait shows
-// (waiting for a key, or busy).
+// What the door is doing, for the list of nodes ("chatting with the
+// caller"); "" for what the wait shows (waiting for a key, or busy). A node
+// in the sysop's shell does not answer at all.
 void WatchNoteActivity(std::string_view activity);
 // Why the call ends, shown to the watchers when the program ends.
 void WatchNoteEnd(std::string_view reason);
@@ -36,6 +37,15 @@ void WatchPaintNow();
 void WatchBell();
 // The keyboard holder's next key, as LocalTerminalReadKey gives keys.
 std::string WatchReadKey();
+// The last key came from the sysop's own keyboard, not a watching terminal.
+void WatchKeyTakenLocally();
+
+// Whether the last sysop's key came from a watching terminal: the sysop's
+// shell then runs there.
+bool WatchShellWanted();
+// Runs the sysop's shell on the terminal holding the keyboard, in the door's
+// directory, and waits until the sysop leaves it (or that terminal goes).
+void WatchRunShell(const std::string& directory);
 // The wait: whether a key is already waiting, how long a pending escape may
 // be waited on (negative: none), the descriptors to add to the poll (at most
 // WatchPollRoom) and what the poll found on them.

@@ -174,6 +174,7 @@ TEST_F(WatchTest, TheWatcherSeesTheScreenAndTypesTheSysopsKeys) {
 
     watcher.Press(Key::F10);
     ASSERT_TRUE(Caller().WaitForText("Sysop started chat at", Patience));
+    EXPECT_TRUE(Watch({}).WaitForText("chatting with the caller", Patience)) << "what the list says of the node";
     watcher.Type("Hello from the console");
     ASSERT_TRUE(Caller().WaitForText("Hello from the console", Patience));
     caller->Type("hi");
@@ -190,6 +191,29 @@ TEST_F(WatchTest, TheWatcherSeesTheScreenAndTypesTheSysopsKeys) {
     EXPECT_NE(watcher.Screen().Received().find("Node 1: The call ended: the sysop sent the caller back"),
               std::string::npos);
     EXPECT_FALSE(watcher.Screen().AlternateScreen()) << "the watching terminal is given back";
+}
+
+TEST_F(WatchTest, F5RunsTheShellOnTheWatchingTerminalWhileTheCallerWaits) {
+    ASSERT_TRUE(StartHeadlessCall());
+    std::vector<std::pair<std::string, std::string>> environment = Environment();
+    environment.emplace_back("SHELL", ShellScript("pwd > shell-ran; echo in the shell; sleep 0.3"));
+    watchers.push_back(std::make_unique<PtyProgram>(
+        ProgramOptions{.path = TARVELL_BINARY, .arguments = {"--watch", "1"}, .environment = environment}));
+    PtyProgram& watcher = *watchers.back();
+    ASSERT_TRUE(watcher.WaitForText(MenuTitle, Patience));
+
+    watcher.Press(Key::F5);
+    ASSERT_TRUE(Caller().WaitForText("Sysop has exited to DOS, please wait...", Patience));
+    ASSERT_TRUE(WaitForFile(dir / "shell-ran", Patience));
+    EXPECT_EQ(FileLines(dir / "shell-ran"), std::vector<std::string>{dir.string()}) << "the door's directory";
+    ASSERT_TRUE(Caller().WaitForText("Thank you for waiting!", Patience));
+    EXPECT_NE(watcher.Screen().Received().find("in the shell"), std::string::npos) << "on the watching terminal";
+    ASSERT_TRUE(watcher.WaitForText("Thank you for waiting!", Patience)) << "the node's screen is back";
+    EXPECT_FALSE(fs::exists(dir / "PV40.BSV"));
+
+    watcher.Press(Key::F8);
+    ASSERT_TRUE(Caller().WaitForText("Sysop requested you return", Patience)) << "the keyboard is still the sysop's";
+    EXPECT_TRUE(door->WaitForExit(Patience).exited);
 }
 
 TEST_F(WatchTest, DetachAttachAgainAndShareTheScreen) {
@@ -264,6 +288,7 @@ TEST_F(WatchTest, MalformedMessagesEndOnlyThatConnection) {
         {"a length beyond what a watcher may send", std::string("K\xff\xff", 3) + std::string(4096, 'a')},
         {"a second greeting", AttachHello + AttachHello},
         {"a size of no rows", AttachHello + Frame('S', std::string("\0\0\0\x50", 4))},
+        {"the end of a shell that never began", AttachHello + Frame('D', "")},
     };
     for (const auto& c : cases) {
         RawPeer peer(Socket());

@@ -1,5 +1,6 @@
 #include "kit/supervision/chat.h"
 
+#include "driver/watch_server.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/session_state.h"
 #include "kit/supervision/time_limit.h"
@@ -29,10 +30,12 @@ void StartChat(InputCall& call) {
     Session.EchoMask.clear();
     call.chatting = true;
     call.chatStart = CallClockSeconds();
+    WatchNoteActivity("chatting with the caller");
 }
 
 void EndChat(InputCall& call) {
     call.chatting = false;
+    WatchNoteActivity("");
     NewLines(3);
     PrintText("Sysop ended chat at " + ClockHourMinute(), 0, 1, 15);
     Session.InputText.clear();

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "driver/console.h"
 #include "driver/local_terminal.h"
 #include "driver/serial_driver.h"
+#include "driver/watch_server.h"
 #include "kit/session/close_door.h"
 #include "kit/session/session_state.h"
 #include "kit/supervision/screen_save.h"
@@ -79,9 +81,22 @@ void RestoreScreen(const SavedScreen& saved) {
     VideoMemoryChanged();
 }
 
+// The shell runs where F5 was typed: the door's own terminal or a watching one.
+void RunShellWhereAsked(bool onWatcher) {
+    if (onWatcher) {
+        std::error_code unknown;
+        WatchRunShell(std::filesystem::current_path(unknown).string());
+    } else {
+        LocalTerminalSuspend();
+        RunSysopShell();
+        LocalTerminalResume();
+    }
+}
+
 void ShellToDos(double& deadline) {
-    // Without the sysop's terminal there is nobody to type into a shell.
-    if (!LocalTerminalPresent()) return;
+    const bool onWatcher = WatchShellWanted();
+    // Without a terminal for the sysop there is nobody to type into a shell.
+    if (!onWatcher && !LocalTerminalPresent()) return;
     NewLines(2);
     PrintText("Sysop has exited to DOS, please wait...", 0, 1, 11);
     SavedScreen saved;
@@ -90,9 +105,7 @@ void ShellToDos(double& deadline) {
         LetPendingOutputGo();
         ComSuspend(CommPortNumber());
     }
-    LocalTerminalSuspend();
-    RunSysopShell();
-    LocalTerminalResume();
+    RunShellWhereAsked(onWatcher);
     if (CallIsRemote()) ComResume(CommPortNumber());
     RestoreScreen(saved);
     NewLines(2);

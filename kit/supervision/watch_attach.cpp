@@ -13,6 +13,7 @@
 
 #include "driver/program_end.h"
 #include "driver/steady_time.h"
+#include "kit/supervision/sysop_shell.h"
 #include "kit/supervision/watch_connection.h"
 #include "kit/supervision/watch_console.h"
 
@@ -52,7 +53,9 @@ bool WriteOut(std::string_view bytes) {
 
 bool TakeTerminal() {
     if (tcgetattr(STDIN_FILENO, &savedSettings) != 0) return false;
-    AtProgramEnd(RestoreTerminal);
+    static bool restorerSet = false;
+    if (!restorerSet) AtProgramEnd(RestoreTerminal);
+    restorerSet = true;
     termios raw = savedSettings;
     cfmakeraw(&raw);
     raw.c_cc[VMIN] = 1;
@@ -163,6 +166,7 @@ private:
             case WatchKind::Frame: return WriteOut(message.payload);
             case WatchKind::Notice: return ShowNotice(message.payload);
             case WatchKind::End: return Ended(message.payload);
+            case WatchKind::Shell: return RunShell(message.payload);
             default: return false;
         }
     }
@@ -173,6 +177,22 @@ private:
             " Node " + std::to_string(node_) + " | " + Plain(Text(payload)) + " | Ctrl-] detaches ";
         noticeUntil_ = SteadySeconds() + NoticeSeconds;
         return WriteOut("\x1b" "7\x1b[1;1H\x1b[0;7m" + text + "\x1b[0m\x1b" "8");
+    }
+
+    // F5 typed here: the sysop's shell on this terminal, in the door's
+    // directory, while the caller waits; then back to the node's screen.
+    bool RunShell(std::string_view payload) {
+        const std::string directory = Text(payload);
+        RestoreTerminal();
+        std::printf("The sysop's shell for node %d: leave it (exit) to go back to the call.\n", node_);
+        if (chdir(directory.c_str()) != 0)
+            std::printf("The door's directory %s cannot be entered: %s\n", Plain(directory).c_str(),
+                        std::strerror(errno));
+        std::fflush(stdout);
+        RunSysopShell();
+        if (!TakeTerminal()) return false;
+        noticeUntil_ = 0;
+        return connection_.Send(WatchKind::ShellDone);
     }
 
     bool Ended(std::string_view payload) {
