@@ -1,7 +1,8 @@
 // The door started the way Linux boards start it: the drop file's path or its
 // node directory on the command line, DOOR32.SYS with a socket handle, and a
 // line named on the command line whatever the drop file says. The set-up
-// guides in docs/ give these command lines; each has its call here.
+// guides in docs/ give these command lines; the calls here take them from
+// the guides, with the board's placeholders filled in.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -48,6 +49,71 @@ std::string DoorSys(const std::string& port, const std::string& lineEnd = "\r\n"
 std::string SourceFile(const std::string& path) {
     std::ifstream in(std::string(SOURCE_DIR) + "/" + path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The n-th command line of a guide that starts with `start`, up to the end
+// of its line or to the backquote closing it in a table.
+std::string GuideCommand(const std::string& guide, const std::string& start, std::size_t n) {
+    const std::string text = SourceFile("docs/" + guide);
+    std::size_t at = std::string::npos;
+    for (std::size_t from = 0, found = 0; found <= n; ++found, from = at + 1)
+        if ((at = text.find(start, from)) == std::string::npos) {
+            ADD_FAILURE() << guide << " has no command line " << n << " starting \"" << start << "\"";
+            return "";
+        }
+    return text.substr(at, text.find_first_of("`\n", at) - at);
+}
+
+// The indented block of a guide that starts with the line `first`, without
+// its indentation.
+std::string GuideBlock(const std::string& guide, const std::string& first) {
+    std::istringstream text(SourceFile("docs/" + guide));
+    std::string block;
+    for (std::string line; std::getline(text, line);) {
+        if (block.empty() && line.find(first) == std::string::npos) continue;
+        if (!line.starts_with("    ")) break;
+        block += line.substr(4) + "\n";
+    }
+    EXPECT_FALSE(block.empty()) << guide << " has no block starting \"" << first << "\"";
+    return block;
+}
+
+// The quoted words of the guide's `args: [ ... ]` line.
+std::vector<std::string> GuideArguments(const std::string& guide) {
+    const std::string line = GuideCommand(guide, "args: [", 0);
+    std::vector<std::string> words;
+    for (std::size_t open = line.find('"'); open != std::string::npos; open = line.find('"', open + 1)) {
+        const std::size_t close = line.find('"', open + 1);
+        if (close == std::string::npos) break;
+        words.push_back(line.substr(open + 1, close - open - 1));
+        open = close;
+    }
+    return words;
+}
+
+// The text with each of the board's placeholders replaced, in the order given.
+std::string Substituted(std::string text, const std::vector<std::pair<std::string, std::string>>& values) {
+    for (const auto& [placeholder, value] : values)
+        for (std::size_t at = 0; (at = text.find(placeholder, at)) != std::string::npos; at += value.size())
+            text.replace(at, placeholder.size(), value);
+    return text;
+}
+
+std::vector<std::string> Substituted(std::vector<std::string> words,
+                                     const std::vector<std::pair<std::string, std::string>>& values) {
+    for (std::string& word : words) word = Substituted(word, values);
+    return words;
+}
+
+// The arguments the command line gives the door: its words after the last
+// one that names the program (a "cd" into the door's directory comes first).
+std::vector<std::string> DoorArguments(const std::string& command) {
+    std::istringstream split(command);
+    const std::vector<std::string> words{std::istream_iterator<std::string>(split), {}};
+    for (auto word = words.rbegin(); word != words.rend(); ++word)
+        if (*word == "tarvell" || word->ends_with("/tarvell")) return {word.base(), words.end()};
+    ADD_FAILURE() << "no door in the command line \"" << command << "\"";
+    return {};
 }
 
 // The caller of a door on its standard input and output, as a socket: how a
@@ -139,36 +205,46 @@ protected:
     static bool TelnetOpened(const TerminalScreen& caller) { return caller.Received().starts_with("\xFF\xFB\x01"); }
 };
 
-// A board that runs native doors on a pseudo-terminal of its own, in its
-// normal (cooked) settings with TERM set, and writes LF-only drop files:
-// Synchronet's "intercept I/O", ENiGMA's stdio.
+// Synchronet (I/O Method "Standard") and ENiGMA (io: stdio) run a native
+// door on a pseudo-terminal of their own, in its normal (cooked) settings
+// with TERM set; Synchronet's DOOR.SYS has LF line ends, ENiGMA's CR LF.
 TEST_F(BoardSetupTest, PseudoTerminalBoardsWithTheirDropFiles) {
+    std::filesystem::create_directory(Path("node1"));
+    const std::string dropFile = Path("node1/DOOR.SYS");
     const struct {
         const char* board;
-        const char* dropFile;
+        std::vector<std::string> arguments;
         std::string contents;
     } cases[] = {
-        {"Synchronet", "node1/DOOR.SYS", DoorSys("COM1:", "\n")},
-        {"ENiGMA", "node1/door32.sys", Door32Sys(2, 99, "\n")},  // the handle is the board's, not the door's
+        {"Synchronet",
+         DoorArguments(
+             Substituted(GuideCommand("synchronet.md", "/usr/bin/tarvell ", 0), {{"%f", dropFile}, {"%#", "1"}})),
+         DoorSys("COM1:", "\n")},
+        {"ENiGMA", Substituted(GuideArguments("enigma.md"), {{"{dropFilePath}", dropFile}, {"{node}", "1"}}),
+         DoorSys("COM1:", "\r\n")},
     };
-    std::filesystem::create_directory(Path("node1"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.board);
-        WriteFile(c.dropFile, c.contents);
-        PtyProgram& door = Start({"door.cfg", "DROP=" + Path(c.dropFile), "NODE=1", "LINE=STDIO"});
+        ASSERT_FALSE(c.arguments.empty());
+        WriteFile("node1/DOOR.SYS", c.contents);
+        PtyProgram& door = Start(c.arguments);
         CallerQuits(door);
         EXPECT_FALSE(TelnetOpened(door.Screen())) << "no telnet on a pseudo-terminal";
-        std::filesystem::remove(Path(c.dropFile));
     }
 }
 
-// Synchronet with the socket's descriptor on the command line (%H): the door
-// speaks telnet itself, and writes the LF-only DOOR.SYS back with LF.
+// Synchronet with I/O Method "Socket" and the descriptor on the command line
+// (%h): the door speaks telnet itself, and writes the LF-only DOOR.SYS back
+// with LF.
 TEST_F(BoardSetupTest, SocketHandleOnTheCommandLine) {
     std::filesystem::create_directory(Path("node2"));
     WriteFile("node2/DOOR.SYS", DoorSys("COM1:", "\n"));
     CallerLine line(CallerLine::Kind::Socket);
-    PtyProgram& door = Start({"door.cfg", "DROP=" + Path("node2/DOOR.SYS"), line.LineOption()}, &line);
+    const std::vector<std::string> arguments = DoorArguments(Substituted(
+        GuideCommand("synchronet.md", "/usr/bin/tarvell ", 1),
+        {{"%f", Path("node2/DOOR.SYS")}, {"%#", "2"}, {"%h", std::to_string(line.InheritedFd())}}));
+    ASSERT_FALSE(arguments.empty());
+    PtyProgram& door = Start(arguments, &line);
     CallerQuits(line, door);
     EXPECT_TRUE(TelnetOpened(line.Screen()));
     const std::string written = ReadFile("node2/DOOR.SYS");
@@ -176,22 +252,61 @@ TEST_F(BoardSetupTest, SocketHandleOnTheCommandLine) {
     EXPECT_TRUE(written.starts_with("COM1:\n")) << written;
 }
 
-// Mystic writes every drop file into the node's temp directory, DOOR32.SYS
-// holding the socket's handle, and runs the door through /bin/sh.
-TEST_F(BoardSetupTest, ShellStartedDoorFindsDoor32AmongTheBoardsDropFiles) {
+// Mystic on Linux: the node runs on a pseudo-terminal (MIS does the telnet),
+// the door command writes a lower-case door32.sys with comm type 2 and handle
+// 0 into the node's temp directory, and its data starts the guide's script.
+TEST_F(BoardSetupTest, MysticNodeTerminalWithItsDoor32) {
+    const std::vector<std::pair<std::string, std::string>> paths = {{"/mystic/doors/tarvell/", Path("")},
+                                                                    {"/mystic/doors/tarvell", Path("")},
+                                                                    {"/usr/bin/tarvell", TARVELL_BINARY}};
+    WriteFile("tarvell.sh", Substituted(GuideBlock("mystic.md", "#!/bin/sh"), paths));
+    std::filesystem::permissions(Path("tarvell.sh"), std::filesystem::perms::owner_all);
     std::filesystem::create_directory(Path("temp2"));
-    CallerLine line(CallerLine::Kind::Socket);
-    WriteFile("temp2/DOOR32.SYS", Door32Sys(2, line.InheritedFd(), "\r\n"));
-    WriteFile("temp2/DOOR.SYS", DoorSys("COM0:"));
-    WriteFile("temp2/DORINFO1.DEF", "not read\r\n");
-    WriteFile("temp2/CHAIN.TXT", "not read\r\n");
-    const std::string command = "cd " + Path("") + " && exec " + TARVELL_BINARY + " door.cfg DROP=" + Path("temp2") +
-                                " NODE=2";
-    auto door = std::make_unique<PtyProgram>(
-        ProgramOptions{.path = "/bin/sh", .arguments = {"-c", command}, .callerLine = &line});
-    CallerQuits(line, *door);
-    EXPECT_TRUE(TelnetOpened(line.Screen()));
-    EXPECT_EQ(ReadFile("temp2/DOOR.SYS"), DoorSys("COM0:")) << "the drop file read was DOOR32.SYS";
+    const std::string door32 = Door32Sys(2, 0, "\n");
+    WriteFile("temp2/door32.sys", door32);
+    WriteFile("temp2/DOOR.SYS", DoorSys("COM1:", "\n"));
+    std::vector<std::pair<std::string, std::string>> data = paths;
+    data.insert(data.end(), {{"%P", Path("temp2") + "/"}, {"%3", "2"}});
+    const std::string command = Substituted(GuideCommand("mystic.md", "/mystic/doors/tarvell/tarvell.sh ", 0), data);
+    auto door = std::make_unique<PtyProgram>(ProgramOptions{.path = "/bin/sh", .arguments = {"-c", command}});
+    CallerQuits(*door);
+    EXPECT_FALSE(TelnetOpened(door->Screen())) << "no telnet on the node's terminal";
+    EXPECT_EQ(ReadFile("temp2/door32.sys"), door32);
+    EXPECT_EQ(ReadFile("temp2/DOOR.SYS"), DoorSys("COM1:", "\n")) << "the drop file read was door32.sys";
+}
+
+// WWIV on Linux: a DOOR32 chain inherits the caller's socket, runs through a
+// shell, and its lower-case door32.sys says comm type 0 (local) whatever the
+// call; a STDIO chain runs on a pseudo-terminal that gets the socket's bytes
+// as they are, telnet included.
+TEST_F(BoardSetupTest, WwivChainsOfBothTypes) {
+    std::filesystem::create_directories(Path("e/1/temp"));
+    WriteFile("e/1/temp/door.sys", DoorSys("COM0"));
+    const std::vector<std::pair<std::string, std::string>> values = {
+        {"/wwiv/chains/tarvell", Path("")}, {"/usr/bin/tarvell", TARVELL_BINARY},
+        {"%E", Path("e/1/temp/door32.sys")}, {"%N", "1"}};
+    {
+        SCOPED_TRACE("DOOR32 chain");
+        CallerLine line(CallerLine::Kind::Socket);
+        const std::string door32 = Door32Sys(0, line.InheritedFd(), "\n");
+        WriteFile("e/1/temp/door32.sys", door32);
+        std::vector<std::pair<std::string, std::string>> chain = values;
+        chain.emplace_back("%H", std::to_string(line.InheritedFd()));
+        const std::string command = Substituted(GuideCommand("wwiv.md", "cd /wwiv/chains/tarvell ", 0), chain);
+        auto door = std::make_unique<PtyProgram>(
+            ProgramOptions{.path = "/bin/sh", .arguments = {"-c", command}, .callerLine = &line});
+        CallerQuits(line, *door);
+        EXPECT_TRUE(TelnetOpened(line.Screen()));
+        EXPECT_EQ(ReadFile("e/1/temp/door32.sys"), door32);
+    }
+    {
+        SCOPED_TRACE("STDIO chain");
+        WriteFile("e/1/temp/door32.sys", Door32Sys(0, 0, "\n"));
+        const std::string command = Substituted(GuideCommand("wwiv.md", "cd /wwiv/chains/tarvell ", 1), values);
+        auto door = std::make_unique<PtyProgram>(ProgramOptions{.path = "/bin/sh", .arguments = {"-c", command}});
+        CallerQuits(*door);
+        EXPECT_TRUE(TelnetOpened(door->Screen()));
+    }
 }
 
 // No board at all: systemd's tarvell.socket hands each connection to an
@@ -225,7 +340,11 @@ TEST_F(BoardSetupTest, SystemdSocketActivationAsShipped) {
 TEST_F(BoardSetupTest, SerialModemLine) {
     CallerLine line(CallerLine::Kind::Pty);  // stands in for /dev/ttyS0
     WriteFile("DOOR.SYS", DoorSys("COM1:"));
-    PtyProgram& door = Start({"door.cfg", "DROP=" + Path("DOOR.SYS"), line.LineOption()}, &line);
+    const std::string command = GuideCommand("serial-modem.md", "cd /bbs/doors/tarvell && tarvell ", 0);
+    const std::vector<std::string> arguments = DoorArguments(
+        Substituted(command, {{"/bbs/node1/DOOR.SYS", Path("DOOR.SYS")}, {"LINE=/dev/ttyS0", line.LineOption()}}));
+    ASSERT_FALSE(arguments.empty());
+    PtyProgram& door = Start(arguments, &line);
     CallerQuits(line, door);
     EXPECT_FALSE(TelnetOpened(line.Screen()));
 }
