@@ -21,9 +21,6 @@ std::string data;
 }  // namespace
 
 void ChooseTelnet(TelnetChoice choice) { telnetChoice = choice; }
-void PreferTelnet() {
-    if (telnetChoice == TelnetChoice::BySocket) telnetChoice = TelnetChoice::On;
-}
 void ChooseCallerCharset(CharsetChoice choice) { charsetChoice = choice; }
 
 std::string StartCallerStream(bool lineIsSocket) {

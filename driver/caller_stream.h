@@ -9,13 +9,10 @@
 // under telnet), and the keys it reads are whole, one character each (see
 // caller_keys.h). Telnet answers go on the line as they stand.
 
-// Telnet is on by default when the line is a socket, off on terminals;
-// DOOR32.SYS comm type 2 (telnet) and the option TELNET switch it on,
-// NOTELNET off. Chosen before the line opens.
+// Telnet is on by default when the line is a socket, off on terminals; the
+// option TELNET switches it on, NOTELNET off. Chosen before the line opens.
 enum class TelnetChoice { BySocket, On, Off };
 void ChooseTelnet(TelnetChoice choice);
-// On, unless the command line chose already (DOOR32.SYS's telnet socket).
-void PreferTelnet();
 
 // CP437 (the default) is decided on a telnet line from what the caller's
 // terminal tells (Detect); the options CP437 and UTF8 decide it outright.

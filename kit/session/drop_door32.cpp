@@ -36,16 +36,20 @@ bool IsWholeNumber(const std::string& text) {
     return true;
 }
 
+// Boards that hand the door its terminal write -1 as the handle: no socket.
+bool IsHandle(const std::string& text) { return text == "-1" || IsWholeNumber(text); }
+
 double Number(const DropFileLines& file, std::size_t n) { return NumberItem(Value(file, n)); }
 
 struct NumberLine {
     std::size_t line;
     const char* what;
+    bool (*valid)(const std::string&) = IsWholeNumber;
 };
 
 // The lines that hold numbers, and what each is.
 constexpr NumberLine NumberLines[] = {
-    {1, "comm type"}, {2, "comm or socket handle"}, {3, "rate"},           {5, "user record number"},
+    {1, "comm type"}, {2, "comm or socket handle", IsHandle}, {3, "rate"},           {5, "user record number"},
     {8, "security level"}, {9, "minutes left"},      {10, "emulation"}, {11, "node number"},
 };
 
@@ -75,9 +79,10 @@ void ChooseLine(const DropFileLines& file) {
         return;
     }
     if (!DescriptorOpen(handle)) EndWithDropFileProblem("line 2: socket handle " + Value(file, 2) + " is not open");
+    // Telnet follows the descriptor as on any line: on for a socket, off for
+    // a terminal, where the board speaks telnet to the caller itself.
     const std::string lineName = "FD:" + Value(file, 2);
     ComUseLine(lineName);
-    PreferTelnet();
     ChooseCallerLine(CallerLineSource::DropFile, lineName);
 }
 
@@ -85,7 +90,7 @@ void ChooseLine(const DropFileLines& file) {
 
 std::string Door32Problem(const DropFileLines& file) {
     for (const NumberLine& number : NumberLines)
-        if (!IsWholeNumber(Value(file, number.line)))
+        if (!number.valid(Value(file, number.line)))
             return Malformed(number.line, std::string("a number (") + number.what + ")", Value(file, number.line));
     const double type = Number(file, 1);
     if (type != Local && type != Serial && type != Telnet)

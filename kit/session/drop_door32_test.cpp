@@ -124,6 +124,32 @@ TEST_F(Door32Test, TelnetCallerIsOnTheSocketWhoseHandleTheFileGives) {
     close(pair[1]);
 }
 
+TEST_F(Door32Test, TerminalHandedOverSpeaksNoTelnet) {
+    // A board that runs the door on a terminal and speaks telnet itself
+    // writes comm type 2 with the terminal's descriptor, or -1 beside LINE=.
+    TestPty line;
+    ASSERT_FALSE(line.path.empty());
+    PlaceDropFile("DOOR32.SYS", Door32("2", std::to_string(line.slave)));
+    ReadDoor32("", "");
+    EXPECT_FALSE(CallerTelnet());
+    EXPECT_EQ(ComClose(1), 0);
+
+    Session = SessionState{};
+    ComUseLine(line.path);
+    ChooseCallerLine(CallerLineSource::CommandLine, line.path);
+    PlaceDropFile("DOOR32.SYS", Door32("2", "-1"));
+    ReadDoor32("", "");
+    EXPECT_EQ(Session.CommPort, 1);
+    EXPECT_FALSE(CallerTelnet());
+    EXPECT_EQ(ComClose(1), 0);
+
+    // Without a named line, -1 is no socket to talk on.
+    ChooseCallerLine(CallerLineSource::ComMapping, "");
+    PlaceDropFile("DOOR32.SYS", Door32("2", "-1"));
+    EXPECT_EXIT((PrintLocalScreenAtExit(), ReadDoor32("", "")), ::testing::ExitedWithCode(1),
+                "line 2: socket handle -1 is not open");
+}
+
 TEST_F(Door32Test, SerialCallerIsOnTheComPortOfTheHandleUnlessALineIsNamed) {
     TestPty line;
     ASSERT_FALSE(line.path.empty());
