@@ -13,7 +13,7 @@ struct AtStretch {
     enum class Kind { Color, Blink, Inverse, Normal, Macro, Dropped };
     Kind kind = Kind::Dropped;
     size_t length = 0;  // characters consumed, never past the end of the text
-    int background = 0;  // Colour only
+    int background = 0;  // Kind::Color only
     int foreground = 0;
 };
 AtStretch ReadAtStretch(std::string_view text, size_t at);
