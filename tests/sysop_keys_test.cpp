@@ -21,7 +21,8 @@ std::string Switches(const TerminalScreen& screen) {
 
 TEST_F(SysopKeys, PrinterKeyTwiceShowsPOnlyInBetween) {
     ASSERT_TRUE(StartCall());
-    EXPECT_EQ(Switches(Local()), "()");
+    // The status rows may reach the sysop's terminal a frame after the menu.
+    EXPECT_TRUE(Local().WaitUntil([&] { return Switches(Local()) == "()"; }, 5)) << Local().Row(24);
     door->Press(Key::F3);
     EXPECT_TRUE(Local().WaitUntil([&] { return Switches(Local()) == "(P)"; }, 5)) << Local().Row(24);
     door->Press(Key::F3);
