@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/door_process.h"
 #include "driver/caller_stream.h"
 #include "driver/clock.h"
 #include "driver/local_terminal.h"
@@ -350,12 +351,7 @@ public:
         char name[] = "/tmp/serial_line_door.XXXXXX";
         dir_ = mkdtemp(name);
         Write("door.cfg", dir_ + "/DOOR.SYS\r\nBench Board\r\nSam\r\nSysop\r\n");
-        const char* lines[] = {"COM1:", "19200", "8", "1", "N", "Y", "N", "N", "N", "JOHN CALLER", "SOMEWHERE",
-                               "555-555-0101", "555-555-0102", "SECRET", "10", "5", "12/01/26", "3600", "60", "GR",
-                               "23", "N", "1", "1", "12/31/99", "42", "Z", "0", "0", "0", "0"};
-        std::string doorSys;
-        for (const char* text : lines) doorSys += std::string(text) + "\r\n";
-        Write("DOOR.SYS", doorSys);
+        Write("DOOR.SYS", BenchDoorSys());
         std::string list;
         char record[105];
         for (int n = 1; n <= Rows; ++n) {
@@ -442,26 +438,7 @@ public:
         return seconds;
     }
     // Times the door's threads were switched to so far: each is a wake-up.
-    long WakeUps() const {
-        long total = 0;
-        const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
-        DIR* dir = opendir(tasks.c_str());
-        if (!dir) return -1;
-        while (const dirent* entry = readdir(dir)) {
-            if (entry->d_name[0] == '.') continue;
-            FILE* status = std::fopen((tasks + "/" + entry->d_name + "/status").c_str(), "r");
-            if (!status) continue;
-            char text[256];
-            long count = 0;
-            while (std::fgets(text, sizeof text, status))
-                if (std::sscanf(text, "voluntary_ctxt_switches: %ld", &count) == 1 ||
-                    std::sscanf(text, "nonvoluntary_ctxt_switches: %ld", &count) == 1)
-                    total += count;
-            std::fclose(status);
-        }
-        closedir(dir);
-        return total;
-    }
+    long WakeUps() const { return ::WakeUps(pid_); }
     Clock::time_point Started() const { return started_; }
     bool Ended() {
         int status = 0;

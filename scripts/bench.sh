@@ -17,3 +17,5 @@ echo "== caller's line (search result and echo against cat, the door's peak memo
 build/bench/serial_line_bench build/door/tarvell
 echo "== nodes (processes adding, changing and deleting on one list; changes refused, the list at the end)"
 build/bench/node_mix_bench 10 8
+echo "== watching a node (a door without a terminal, watched through its socket; against cat)"
+build/bench/watch_bench build/door/tarvell
