@@ -157,8 +157,9 @@ TEST_F(WatchTest, ListsTheRunningNodeInAPrivatePlace) {
     caller->Type("5\r");
     ASSERT_TRUE(door->WaitForExit(Patience).exited);
     EXPECT_FALSE(fs::exists(Socket())) << "the socket goes with the node";
-    PtyProgram& none = Watch({});
-    EXPECT_TRUE(none.WaitForText("No node is running.", Patience));
+    PtyProgram& after = Watch({});
+    EXPECT_EQ(after.WaitForExit(Patience).code, 0);
+    EXPECT_EQ(after.Screen().Text().find(CallerName), std::string::npos) << "the node is gone from the list";
 }
 
 TEST_F(WatchTest, TheWatcherSeesTheScreenAndTypesTheSysopsKeys) {
