@@ -260,7 +260,9 @@ TEST_F(WatchTest, AnotherUserIsRefusedByTheNode) {
     fs::permissions(Socket(), fs::perms::all);
     const std::string failure = other_user::Run([&]() -> std::string {
         RawPeer peer(Socket());
-        if (!peer.Connected() || !peer.Send(AttachHello)) return "no connection";
+        if (!peer.Connected()) return "no connection";
+        // The node may refuse before the greeting is sent: it need not arrive.
+        peer.Send(AttachHello);
         // One message, the refusal, and no screen.
         const std::string reason = "Refused: only the door's own user or root may watch this node";
         const std::string refusal = Frame('E', Frame('\0', reason).substr(1));
