@@ -37,7 +37,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int Rounds = 400;
 constexpr int IdleSeconds = 5;
-const std::string AttachHello("H\0\x06\x01" "A\0\x19\0\x50", 9);
+const std::string AttachHello("H\0\x07\x01" "AU\0\x19\0\x50", 10);
 
 double MicrosSince(Clock::time_point start) {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();

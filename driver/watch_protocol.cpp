@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr size_t HelloLength = 6;
+constexpr size_t HelloLength = 7;
 constexpr size_t SizeLength = 4;
 
 // Whether a frame of this kind byte may have this length: a kind unknown, or
@@ -88,6 +88,7 @@ std::string WatchHelloPayload(const WatchHello& hello) {
     std::string payload;
     payload += static_cast<char>(WatchProtocolVersion);
     payload += hello.purpose;
+    payload += hello.utf8 ? WatchCharsetUtf8 : WatchCharsetCp437;
     AppendWatchNumber(payload, hello.rows);
     AppendWatchNumber(payload, hello.columns);
     return payload;
@@ -96,10 +97,13 @@ std::string WatchHelloPayload(const WatchHello& hello) {
 bool ReadWatchHello(std::string_view payload, WatchHello& hello) {
     PayloadReader reader(payload);
     char version = 0;
-    return reader.Byte(version) && static_cast<uint8_t>(version) == WatchProtocolVersion &&
-           reader.Byte(hello.purpose) &&
-           (hello.purpose == WatchPurposeList || hello.purpose == WatchPurposeAttach) &&
-           reader.Number(hello.rows) && reader.Number(hello.columns) && reader.AtEnd() && SideFits(hello.rows) &&
+    char charset = 0;
+    const bool read = reader.Byte(version) && static_cast<uint8_t>(version) == WatchProtocolVersion &&
+                      reader.Byte(hello.purpose) &&
+                      (hello.purpose == WatchPurposeList || hello.purpose == WatchPurposeAttach) &&
+                      reader.Byte(charset) && (charset == WatchCharsetUtf8 || charset == WatchCharsetCp437);
+    hello.utf8 = charset == WatchCharsetUtf8;
+    return read && reader.Number(hello.rows) && reader.Number(hello.columns) && reader.AtEnd() && SideFits(hello.rows) &&
            SideFits(hello.columns);
 }
 

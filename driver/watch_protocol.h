@@ -13,7 +13,7 @@
 // preceded by their 16-bit length.
 enum class WatchKind : uint8_t {
     // From the watching terminal.
-    Hello = 'H',        // version, purpose, rows, columns; the first message, once
+    Hello = 'H',        // version, purpose, character set, rows, columns; the first message, once
     Keys = 'K',         // bytes typed at the watching terminal
     Size = 'S',         // rows, columns: the terminal was resized
     TakeKeyboard = 'T', // empty: this terminal wants the sysop's keys
@@ -30,6 +30,8 @@ enum class WatchKind : uint8_t {
 constexpr uint8_t WatchProtocolVersion = 1;
 constexpr char WatchPurposeList = 'L';
 constexpr char WatchPurposeAttach = 'A';
+constexpr char WatchCharsetUtf8 = 'U';
+constexpr char WatchCharsetCp437 = 'C';
 constexpr size_t WatchHeaderSize = 3;
 constexpr size_t WatchMaxPayload = 0xFFFF;
 // What a node takes from a watcher at most in one message: keys and small requests.
@@ -54,6 +56,7 @@ void AppendWatchText(std::string& out, std::string_view text);
 
 struct WatchHello {
     char purpose = WatchPurposeList;
+    bool utf8 = true;  // the watching terminal takes UTF-8, else code page 437 bytes
     int rows = 25;
     int columns = 80;
 };

@@ -13,6 +13,7 @@ std::string Frames() {
     std::string bytes;
     WatchHello hello;
     hello.purpose = WatchPurposeAttach;
+    hello.utf8 = false;
     hello.rows = 24;
     hello.columns = 132;
     AppendWatchFrame(bytes, WatchKind::Hello, WatchHelloPayload(hello));
@@ -43,6 +44,7 @@ TEST(WatchProtocol, FramesSplitAtEveryByteComeOutWhole) {
         WatchHello hello;
         ASSERT_TRUE(ReadWatchHello(messages[0].payload, hello));
         EXPECT_EQ(hello.purpose, WatchPurposeAttach);
+        EXPECT_FALSE(hello.utf8);
         EXPECT_EQ(hello.rows, 24);
         EXPECT_EQ(hello.columns, 132);
         EXPECT_EQ(messages[1].payload, std::string("\x1b[21~a\0", 7));
@@ -64,7 +66,7 @@ TEST(WatchProtocol, MalformedFramesStayMalformed) {
         {"kind zero", std::string("\0\0\0", 3)},
         {"longer than a request may be", std::string("K\x02\x01", 3) + std::string(513, 'a')},
         {"empty keys", std::string("K\0\0", 3)},
-        {"hello of the wrong length", std::string("H\0\x05\x01" "A\0\x19\0", 8)},
+        {"hello of the wrong length", std::string("H\0\x06\x01" "AU\0\x19\0", 9)},
         {"size of the wrong length", std::string("S\0\x02\0\x19", 5)},
         {"repaint with a payload", std::string("R\0\x01x", 4)},
         {"shell done with a payload", std::string("D\0\x01x", 4)},
@@ -83,11 +85,13 @@ TEST(WatchProtocol, MalformedFramesStayMalformed) {
 
 TEST(WatchProtocol, PayloadsAreReadOnlyWhenExactlyRight) {
     WatchHello hello;
-    EXPECT_FALSE(ReadWatchHello(std::string("\x02" "A\0\x19\0\x50", 6), hello)) << "another version";
-    EXPECT_FALSE(ReadWatchHello(std::string("\x01" "X\0\x19\0\x50", 6), hello)) << "no such purpose";
-    EXPECT_FALSE(ReadWatchHello(std::string("\x01" "A\0\0\0\x50", 6), hello)) << "no rows";
-    EXPECT_FALSE(ReadWatchHello(std::string("\x01" "A\x03\xe9\0\x50", 6), hello)) << "1001 rows";
-    EXPECT_TRUE(ReadWatchHello(std::string("\x01" "L\x03\xe8\0\x50", 6), hello)) << "1000 rows";
+    EXPECT_FALSE(ReadWatchHello(std::string("\x02" "AU\0\x19\0\x50", 7), hello)) << "another version";
+    EXPECT_FALSE(ReadWatchHello(std::string("\x01" "XU\0\x19\0\x50", 7), hello)) << "no such purpose";
+    EXPECT_FALSE(ReadWatchHello(std::string("\x01" "AX\0\x19\0\x50", 7), hello)) << "no such character set";
+    EXPECT_FALSE(ReadWatchHello(std::string("\x01" "AU\0\0\0\x50", 7), hello)) << "no rows";
+    EXPECT_FALSE(ReadWatchHello(std::string("\x01" "AU\x03\xe9\0\x50", 7), hello)) << "1001 rows";
+    EXPECT_TRUE(ReadWatchHello(std::string("\x01" "LC\x03\xe8\0\x50", 7), hello)) << "1000 rows";
+    EXPECT_FALSE(hello.utf8);
 
     WatchInfo info{.node = 7, .minutesOn = 12, .watchers = 2, .caller = "ANNA", .activity = "waiting"};
     const std::string payload = WatchInfoPayload(info);

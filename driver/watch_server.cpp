@@ -212,6 +212,8 @@ void Attach(int index, const WatchHello& hello) {
     watcher.order = nextOrder++;
     ++attachedCount;
     watcher.painter.SetTerminalSize(hello.rows, hello.columns);
+    watcher.painter.SetGlyphs(hello.utf8 ? ScreenPainter::Glyphs::Utf8 : ScreenPainter::Glyphs::Cp437);
+    watcher.decoder.SetUtf8(hello.utf8);
     watcher.painter.Invalidate();
     Paint(watcher, ShownScreenImage());
     if (holder < 0) holder = index;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/latin1_locale.h"
 #include "tests/support/other_user.h"
 #include "tests/sysop_call.h"
 
@@ -34,7 +35,7 @@ std::string Frame(char kind, const std::string& payload) {
     return std::string(1, kind) + static_cast<char>(payload.size() >> 8) + static_cast<char>(payload.size() & 0xFF) +
            payload;
 }
-const std::string AttachHello = Frame('H', std::string("\x01" "A\0\x19\0\x50", 6));
+const std::string AttachHello = Frame('H', std::string("\x01" "AU\0\x19\0\x50", 7));
 
 // A peer on the node's socket that speaks bytes, not the watcher's protocol.
 class RawPeer {
@@ -192,6 +193,21 @@ TEST_F(WatchTest, TheWatcherSeesTheScreenAndTypesTheSysopsKeys) {
     EXPECT_NE(watcher.Screen().Received().find("Node 1: The call ended: the sysop sent the caller back"),
               std::string::npos);
     EXPECT_FALSE(watcher.Screen().AlternateScreen()) << "the watching terminal is given back";
+}
+
+TEST_F(WatchTest, AWatchingTerminalInAnotherCharacterSetGetsCodePage437) {
+    ASSERT_TRUE(StartHeadlessCall());
+    const Latin1Locale locale;
+    std::vector<std::pair<std::string, std::string>> environment = Environment();
+    environment.emplace_back("LC_ALL", Latin1Locale::Name);
+    environment.emplace_back("LOCPATH", locale.Directory());
+    watchers.push_back(std::make_unique<PtyProgram>(
+        ProgramOptions{.path = TARVELL_BINARY, .arguments = {"--watch", "1"}, .environment = environment}));
+    PtyProgram& watcher = *watchers.back();
+    ASSERT_TRUE(watcher.WaitForText(MenuTitle, Patience));
+    const std::string received = watcher.Screen().Received();
+    EXPECT_NE(received.find(std::string(10, '\xC4')), std::string::npos) << "the menu's rule as CP437 bytes";
+    EXPECT_EQ(received.find("\u2500"), std::string::npos) << "no UTF-8 rule";
 }
 
 TEST_F(WatchTest, F5RunsTheShellOnTheWatchingTerminalWhileTheCallerWaits) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "driver/program_end.h"
+#include "driver/terminal_charset.h"
 #include "driver/steady_time.h"
 #include "kit/supervision/sysop_shell.h"
 #include "kit/supervision/watch_connection.h"
@@ -251,6 +252,7 @@ int AttachToNode(int node, const std::string& socketPath) {
     const WatchSize size = TerminalSize();
     WatchHello hello;
     hello.purpose = WatchPurposeAttach;
+    hello.utf8 = TerminalTakesUtf8();
     hello.rows = size.rows;
     hello.columns = size.columns;
     if (!connection.Send(WatchKind::Hello, WatchHelloPayload(hello))) {
