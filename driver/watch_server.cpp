@@ -31,6 +31,8 @@ constexpr size_t ReadChunk = 1024;
 constexpr double AcceptInterval = 0.25;
 // How long the end of the program waits for the watchers to take the last frame.
 constexpr double EndPatience = 0.5;
+// How long a new connection has to greet the node.
+constexpr double GreetingPatience = 5;
 // A watcher told that another holds the keyboard is told again at most this often.
 constexpr double RefusalNoticeInterval = 2;
 
@@ -47,6 +49,7 @@ struct Watcher {
     bool broken = false;
     bool inShell = false;    // runs the sysop's shell for the node
     uint64_t order = 0;
+    double connected = 0;  // when it was taken, for the greeting's deadline
     double lastRefusalNotice = -1e9;
     ScreenPainter painter;
     KeyDecoder decoder;
@@ -193,7 +196,17 @@ void AcceptWatchers() {
             continue;
         }
         free->fd = fd;
+        free->connected = SteadySeconds();
     }
+}
+
+// A connection that has not greeted the node in time holds a place for
+// nothing: it is ended (the wait looks at least once a second).
+void EndSilentConnections() {
+    const double now = SteadySeconds();
+    for (Watcher& watcher : watchers)
+        if (watcher.Open() && !watcher.greeted && !watcher.ending && now - watcher.connected > GreetingPatience)
+            EndWatcher(watcher, "No greeting: the connection ends");
 }
 
 WatchInfo NodeInfo() {
@@ -499,12 +512,14 @@ int WatchAddPollDescriptors(pollfd* fds) {
 }
 
 void WatchPolled(const pollfd* fds, int count) {
-    const bool anything = std::any_of(fds, fds + count, [](const pollfd& fd) { return fd.revents != 0; });
-    if (anything) {
+    if (count == 0) return;
+    EndSilentConnections();
+    if (std::any_of(fds, fds + count, [](const pollfd& fd) { return fd.revents != 0; })) {
         Service();
         // A watcher that took the last of what it was sent sees the screen as it is now.
         PaintAll();
     }
+    Sweep();
 }
 
 void WatchEnd() {

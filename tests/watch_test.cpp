@@ -320,6 +320,8 @@ TEST_F(WatchTest, MalformedMessagesEndOnlyThatConnection) {
     ASSERT_TRUE(Caller().WaitForText(SearchQuestion, Patience));
     PtyProgram& watcher = Watch({"1"});
     EXPECT_TRUE(watcher.WaitForText(SearchQuestion, Patience)) << "a good watcher is still taken";
+    EXPECT_NE(half.ReadToEnd(Patience).find("No greeting: the connection ends"), std::string::npos)
+        << "half a greeting holds no place for long";
 }
 
 // Entries that differ in every field, so that each page of the list redraws
