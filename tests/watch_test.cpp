@@ -195,6 +195,32 @@ TEST_F(WatchTest, TheWatcherSeesTheScreenAndTypesTheSysopsKeys) {
     EXPECT_FALSE(watcher.Screen().AlternateScreen()) << "the watching terminal is given back";
 }
 
+// A door with a sysop terminal of its own is watched only when WATCH asks for it.
+TEST_F(WatchTest, ADoorWithASysopTerminalIsWatchedOnlyWithTheWatchOption) {
+    for (const bool option : {false, true}) {
+        caller = std::make_unique<CallerLine>(CallerLine::Kind::Socket);
+        std::vector<std::string> arguments = {(dir / "door.cfg").string(), caller->LineOption()};
+        if (option) arguments.push_back("WATCH");
+        door = std::make_unique<PtyProgram>(ProgramOptions{.path = TARVELL_BINARY,
+                                                           .arguments = arguments,
+                                                           .environment = Environment(),
+                                                           .workingDirectory = dir.string(),
+                                                           .callerLine = caller.get()});
+        ASSERT_TRUE(door->WaitForText(MenuPrompt, Patience) && Caller().WaitForText(MenuPrompt, Patience));
+        EXPECT_EQ(fs::exists(Socket()), option) << "WATCH " << option;
+        if (option) {
+            PtyProgram& watcher = Attach();
+            ASSERT_EQ(door->Screen().Row(24).find("(B)"), std::string::npos);
+            watcher.Press(Key::F4);
+            EXPECT_TRUE(door->Screen().WaitUntil(
+                [&] { return door->Screen().Row(24).find("(B)") != std::string::npos; }, Patience))
+                << "the watcher's key shows on the door's own status line: " << door->Screen().Row(24);
+        }
+        caller->Type("5\r");
+        EXPECT_TRUE(door->WaitForExit(Patience).exited);
+    }
+}
+
 TEST_F(WatchTest, AWatchingTerminalInAnotherCharacterSetGetsCodePage437) {
     ASSERT_TRUE(StartHeadlessCall());
     const Latin1Locale locale;
