@@ -29,6 +29,8 @@ constexpr int MaxWatchers = WatchPollRoom - 1;
 constexpr size_t ReadChunk = 1024;
 // A door streaming output without waiting for a key looks for new watchers this often.
 constexpr double AcceptInterval = 0.25;
+// How long new connections are left waiting when none could be taken.
+constexpr double AcceptPause = 1;
 // How long the end of the program waits for the watchers to take the last frame.
 constexpr double EndPatience = 0.5;
 // How long a new connection has to greet the node.
@@ -77,6 +79,7 @@ int holder = -1;
 uint64_t nextOrder = 1;
 double lastPaint = -1e9;
 double lastAccept = -1e9;
+double acceptResumes = 0;  // new connections are not taken before this
 bool waiting = false;  // in the wait for a key, with nothing drawn since it began
 bool keyFromHolder = false;  // the last sysop's key was the holder's
 NodeState node;
@@ -179,11 +182,16 @@ void Refuse(int fd, std::string_view reason) {
 }
 
 void AcceptWatchers() {
+    if (SteadySeconds() < acceptResumes) return;
     for (;;) {
         const int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
-            return;  // none waiting, or no descriptor to take one with now
+            // With no descriptor to take it with, the connection stays
+            // waiting: the wait leaves it alone for a while, or it would
+            // find it ready on every turn.
+            if (errno != EAGAIN && errno != EWOULDBLOCK) acceptResumes = SteadySeconds() + AcceptPause;
+            return;
         }
         if (!PeerAllowed(fd)) {
             Refuse(fd, "Refused: only the door's own user or root may watch this node");
@@ -502,7 +510,7 @@ int WatchAddPollDescriptors(pollfd* fds) {
     if (listenFd < 0) return 0;
     waiting = true;
     int count = 0;
-    fds[count++] = pollfd{listenFd, POLLIN, 0};
+    if (SteadySeconds() >= acceptResumes) fds[count++] = pollfd{listenFd, POLLIN, 0};
     for (const Watcher& watcher : watchers) {
         if (!watcher.Open()) continue;
         const short events = static_cast<short>(POLLIN | (watcher.Pending() ? POLLOUT : 0));

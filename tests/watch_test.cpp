@@ -14,7 +14,12 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <sstream>
 #include <vector>
 
 #include "tests/support/latin1_locale.h"
@@ -352,6 +357,40 @@ TEST_F(WatchTest, MalformedMessagesEndOnlyThatConnection) {
 
 // Entries that differ in every field, so that each page of the list redraws
 // nearly the whole screen.
+// Processor time the process has used so far, in clock ticks.
+long ProcessorTicks(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long user = 0, system = 0;
+    for (int index = 3; index <= 15 && fields >> field; ++index) {
+        if (index == 14) user = std::stol(field);
+        if (index == 15) system = std::stol(field);
+    }
+    return user + system;
+}
+
+TEST_F(WatchTest, ANodeOutOfDescriptorsLeavesNewWatchersWaitingWithoutSpinning) {
+    ASSERT_TRUE(StartHeadlessCall());
+    // The lowest descriptor number the door has free becomes its limit.
+    std::set<int> open;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(door->Pid()) + "/fd"))
+        open.insert(std::stoi(entry.path().filename().string()));
+    int lowestFree = 0;
+    while (open.count(lowestFree) != 0) ++lowestFree;
+    const std::string limit = std::to_string(lowestFree) + ":" + std::to_string(lowestFree);
+    ASSERT_EQ(std::system(("prlimit --pid " + std::to_string(door->Pid()) + " --nofile=" + limit).c_str()), 0);
+    RawPeer waiting(Socket());
+    ASSERT_TRUE(waiting.Connected() && waiting.Send(AttachHello));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const long before = ProcessorTicks(door->Pid());
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_LT(ProcessorTicks(door->Pid()) - before, sysconf(_SC_CLK_TCK) / 2) << "the door sleeps at its menu";
+    caller->Type("1\r");
+    EXPECT_TRUE(Caller().WaitForText(SearchQuestion, Patience)) << "and the call goes on";
+}
+
 std::string ListOf(int entries) {
     std::string list;
     for (int n = 1; n <= entries; ++n) {
