@@ -1,9 +1,6 @@
 #include "driver/watch_server.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -11,16 +8,15 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 #include "driver/key_decoder.h"
 #include "driver/local_terminal_hooks.h"
+#include "driver/node_socket.h"
 #include "driver/paint_pacing.h"
 #include "driver/program_end.h"
 #include "driver/screen_painter.h"
 #include "driver/steady_time.h"
 #include "driver/video_memory.h"
-#include "driver/watch_directory.h"
 #include "driver/watch_protocol.h"
 
 namespace {
@@ -83,8 +79,6 @@ double acceptResumes = 0;  // new connections are not taken before this
 bool waiting = false;  // in the wait for a key, with nothing drawn since it began
 bool keyFromHolder = false;  // the last sysop's key was the holder's
 NodeState node;
-
-std::string Failure(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 void UnlinkSocket() {
     if (socketPath[0] != '\0') unlink(socketPath);
@@ -392,47 +386,10 @@ void SayGoodbye(std::string_view reason) {
 
 std::string WatchListen(int number, std::string_view caller) {
     if (listenFd >= 0) return "";
-    const WatchPlace place = MakeWatchDirectory();
-    if (place.directory.empty()) return "No directory for watching terminals: " + place.error;
-    const std::string path = NodeSocketPath(place.directory, number);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return path + ": too long a name for a socket";
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-
-    // Held for as long as the node runs; it goes with the process, however that ends.
-    const int lock = open(NodeLockPath(place.directory, number).c_str(),
-                          O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (lock < 0) return Failure(NodeLockPath(place.directory, number));
-    if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
-        const bool held = errno == EWOULDBLOCK;
-        std::string problem = held ? "Node " + std::to_string(number) + " is running already; its socket stays its own"
-                                   : Failure(NodeLockPath(place.directory, number));
-        close(lock);
-        return problem;
-    }
-    // What is there now was left by a node that died.
-    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-        std::string problem = Failure(path);
-        close(lock);
-        return problem;
-    }
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        close(lock);
-        return Failure("socket");
-    }
-    const mode_t umaskBefore = umask(0177);  // the socket is made 0600
-    const int bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    umask(umaskBefore);
-    if (bound != 0 || listen(fd, MaxWatchers) != 0) {
-        std::string problem = Failure(path);
-        close(fd);
-        close(lock);
-        return problem;
-    }
-    listenFd = fd;
-    std::memcpy(socketPath, address.sun_path, sizeof socketPath);
+    const NodeSocket opened = OpenNodeSocket(number, MaxWatchers);
+    if (opened.fd < 0) return opened.problem;
+    listenFd = opened.fd;
+    opened.path.copy(socketPath, sizeof socketPath - 1);
     node.number = number;
     node.caller = std::string(caller);
     node.started = SteadySeconds();

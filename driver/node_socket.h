@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+// The socket a node listens on for watching terminals, in the user's watch
+// directory (watch_directory.h), named after the node, mode 0600. A lock
+// beside it, held for as long as the node runs and let go with the process
+// however it ends, makes it the node's own: a socket left by a node that
+// died is replaced, a running node's is never taken.
+struct NodeSocket {
+    int fd = -1;          // listening and non-blocking; -1 when there is none
+    std::string path;     // the socket's name
+    std::string problem;  // why there is none
+};
+NodeSocket OpenNodeSocket(int node, int backlog);
