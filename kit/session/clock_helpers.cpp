@@ -13,8 +13,9 @@
 #include "kit/session/session_state.h"
 #include "kit/terminal/comm_port.h"
 
-double CallClockMinute() {
-    const ClockReading now = ReadClock();
+double CallClockMinute() { return CallClockMinute(ReadClock()); }
+
+double CallClockMinute(const ClockReading& now) {
     return std::floor(now.secondsSinceMidnight / 60) +
            1440.0 * (static_cast<double>(now.dayNumber) - Session.CallStartDay);
 }
@@ -40,11 +41,13 @@ void SleepUnlessTheLineWakes(double seconds) {
 
 }  // namespace
 
-float MinutesLeft() {
+float MinutesLeft() { return MinutesLeft(ReadClock()); }
+
+float MinutesLeft(const ClockReading& now) {
     // Counting the minutes from the day the call started keeps the limit
     // across midnight, and a limit that ran out while the door was busy gives
     // 0 or less rather than wrapping to the next day.
-    return static_cast<float>(Session.LogoffMinute - CallClockMinute());
+    return static_cast<float>(Session.LogoffMinute - CallClockMinute(now));
 }
 
 void PauseSeconds(float seconds) {
@@ -62,8 +65,10 @@ void PauseSeconds(float seconds) {
     }
 }
 
-std::string ClockHourMinute() {
-    const int minuteOfDay = static_cast<int>(ReadClock().secondsSinceMidnight / 60);
+std::string ClockHourMinute() { return ClockHourMinute(ReadClock()); }
+
+std::string ClockHourMinute(const ClockReading& now) {
+    const int minuteOfDay = static_cast<int>(now.secondsSinceMidnight / 60);
     char text[8];
     std::snprintf(text, sizeof text, "%02d:%02d", minuteOfDay / 60 % 24, minuteOfDay % 60);
     return text;

@@ -63,7 +63,7 @@ void FirstLine(int row) {
     TabLocal(LastColumn);
 }
 
-void SecondLine(int row) {
+void SecondLine(int row, const ClockReading& now) {
     const std::string program = Session.ProgramName + ' ' + Session.ProgramVersion;
     const size_t indent = program.size() < 48 ? (48 - program.size()) / 2 : 0;
     LocateLocal(row, 1);
@@ -80,7 +80,7 @@ void SecondLine(int row) {
     WriteField(switches, LastColumn);
     SetLocalColor(Black, White);
     if (Session.ExitToDos == 0 && Session.SysopNext == 0) WriteField(" ", LastColumn);
-    WriteField(ClockHourMinute(), LastColumn);
+    WriteField(ClockHourMinute(now), LastColumn);
     TabLocal(LastColumn);
 }
 
@@ -97,9 +97,9 @@ struct Shown {
     bool operator==(const Shown&) const = default;
 
     // Assignments keep the strings' room: nothing is allocated once the texts are known.
-    void Take(int row) {
+    void Take(int row, const ClockReading& clock) {
         firstRow = row;
-        clockMinute = static_cast<int>(ReadClock().secondsSinceMidnight / 60);
+        clockMinute = static_cast<int>(clock.secondsSinceMidnight / 60);
         baudRate = Session.BaudRate;
         networkMode = Session.NetworkMode;
         nodeNumber = Session.NodeNumber;
@@ -124,24 +124,26 @@ uint8_t drawnCells[StatusBytes];  // as the last drawing left them
 
 const uint8_t* StatusCells(int firstRow) { return VideoMemory() + (firstRow - 1) * ScreenColumns * 2; }
 
-bool StillShown(int firstRow) {
-    now.Take(firstRow);
+bool StillShown(int firstRow, const ClockReading& clock) {
+    now.Take(firstRow, clock);
     return now == drawn && std::memcmp(StatusCells(firstRow), drawnCells, StatusBytes) == 0;
 }
 
 }  // namespace
 
-void ShowStatusLine() {
+void ShowStatusLine() { ShowStatusLine(ReadClock()); }
+
+void ShowStatusLine(const ClockReading& clock) {
     int row = 1, column = 1;
     WindowGetCursor(Session.LocalWindow, row, column);
     const int firstRow = Session.StatusHigh != 0 ? 23 : 24;
     Session.LocalWindow = StatusWindow;
-    if (StillShown(firstRow)) {
+    if (StillShown(firstRow, clock)) {
         LocateLocal(firstRow + 1, LastColumn);  // where drawing leaves the window's cursor
     } else {
         ShowLocalCursor(false);
         FirstLine(firstRow);
-        SecondLine(firstRow + 1);
+        SecondLine(firstRow + 1, clock);
         drawn = now;
         std::memcpy(drawnCells, StatusCells(firstRow), StatusBytes);
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "driver/clock.h"
 #include "driver/console.h"
 #include "driver/local_terminal.h"
 #include "kit/session/clock_helpers.h"
@@ -62,12 +63,12 @@ void ShowTextAndCodes(std::string_view text) {
     }
 }
 
-void CheckTimeLeft() {
+void CheckTimeLeft(const ClockReading& now) {
     if (Session.TimeCheck == "N") {
         Session.TimeCheck.assign(1, 'Y');
         return;
     }
-    Session.MinutesLeftNow = MinutesLeft();
+    Session.MinutesLeftNow = MinutesLeft(now);
     TimeWarnings(Session.MinutesLeftNow);
 }
 
@@ -86,6 +87,19 @@ void RubOutBackTo(int first) {
     SendRemote(rubOut);
 }
 
+// The status line, then the text, then a look at the carrier.
+void ShowText(std::string_view text, const ClockReading& now) {
+    ShowStatusLine(now);
+    if (text.find('@') == std::string_view::npos) {
+        if (!text.empty()) ShowPlainRun(text);
+    } else {
+        // A macro action may change the field the text lives in: work on a copy.
+        ShowTextAndCodes(std::string(text));
+    }
+    // In a local session this finds only a request from outside to end.
+    if (ModemStatus() == 0) CarrierLostExit();
+}
+
 }  // namespace
 
 void PrintText(std::string_view text, int beep, int lineEnds, int color) {
@@ -102,23 +116,15 @@ void PrintText(std::string_view text, int beep, int lineEnds, int color) {
         SetLocalColor(color, 0);
         Session.BlinkFlag = 0;
     }
-    CheckTimeLeft();
-    OutputText(shown);
+    // One reading of the clock serves the time check and the status line.
+    const ClockReading now = ReadClock();
+    CheckTimeLeft(now);
+    ShowText(shown, now);
     if (beep == 1) Beep();
     if (lineEnds > 0) NewLines(lineEnds);
 }
 
-void OutputText(std::string_view text) {
-    ShowStatusLine();
-    if (text.find('@') == std::string_view::npos) {
-        if (!text.empty()) ShowPlainRun(text);
-    } else {
-        // A macro action may change the field the text lives in: work on a copy.
-        ShowTextAndCodes(std::string(text));
-    }
-    // In a local session this finds only a request from outside to end.
-    if (ModemStatus() == 0) CarrierLostExit();
-}
+void OutputText(std::string_view text) { ShowText(text, ReadClock()); }
 
 void NewLines(int count) {
     int line = 0;
