@@ -46,11 +46,14 @@ std::string_view CallerBytes(std::string_view text, std::string& buffer) {
     if (utf8) {
         // UTF-8 holds no 0xFF, so telnet needs nothing more of it. Control
         // codes stay what they are.
+        // Runs of ASCII are copied whole.
         buffer.clear();
-        for (const char c : text) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (byte < 0x80) buffer += c;
-            else AppendCp437AsUtf8(buffer, byte);
+        for (size_t at = 0; at < text.size();) {
+            size_t end = at;
+            while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
+            buffer.append(text.substr(at, end - at));
+            if (end < text.size()) AppendCp437AsUtf8(buffer, static_cast<unsigned char>(text[end++]));
+            at = end;
         }
         return buffer;
     }
