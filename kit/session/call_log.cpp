@@ -15,6 +15,7 @@
 #include "kit/session/clock_helpers.h"
 #include "kit/session/fatal_exit.h"
 #include "kit/session/session_state.h"
+#include "kit/session/whole_rounding.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ int OpenLogFile(const std::string& path, std::string& problem) {
 std::string Stamp() {
     const ClockReading now = ReadClock();
     const auto seconds = static_cast<int>(now.secondsSinceMidnight);
-    const auto node = static_cast<long>(std::lround(Session.NodeNumber));
+    const auto node = static_cast<long>(RoundHalfAwayFromZero(Session.NodeNumber));
     char stamp[96];
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d node %s pid %ld: ", now.year, now.month,
                   now.day, seconds / 3600, seconds / 60 % 60, seconds % 60,

@@ -11,6 +11,7 @@
 #include "kit/session/fatal_exit.h"
 #include "kit/session/file_exists.h"
 #include "kit/session/session_state.h"
+#include "kit/session/whole_rounding.h"
 #include "kit/terminal/comm_port.h"
 #include "kit/terminal/output.h"
 
@@ -38,7 +39,7 @@ void MakeCallRemote() {
 
 void NameFallbackLine() {
     const std::string message = "No LINE= given: the caller's line is " + CallerLineName() + " (COM" +
-                                std::to_string(std::lround(Session.CommPort)) + ")";
+                                std::to_string(RoundHalfAwayFromZero(Session.CommPort)) + ")";
     ShowStartupLine(message, 11);
     LogEvent(message);
 }
@@ -77,7 +78,7 @@ CallerLineSource CallerLineChosen() { return lineSource; }
 
 std::string CallerLineName() {
     if (lineSource != CallerLineSource::ComMapping) return namedLine;
-    return DefaultLineName(static_cast<int>(std::lround(Session.CommPort)));
+    return DefaultLineName(static_cast<int>(RoundHalfAwayFromZero(Session.CommPort)));
 }
 
 void EndWithDropFileProblem(const std::string& problem) {

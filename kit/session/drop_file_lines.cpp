@@ -7,6 +7,8 @@
 #include <limits>
 #include <unistd.h>
 
+#include "kit/session/whole_rounding.h"
+
 const std::string& DropFileLines::Line(std::size_t n) const {
     static const std::string none;
     return n >= 1 && n <= lines.size() ? lines[n - 1] : none;
@@ -111,7 +113,7 @@ namespace {
 template <typename Whole>
 Whole RoundInto(double value) {
     if (std::isnan(value)) return 0;
-    const double rounded = std::nearbyint(value);
+    const double rounded = RoundHalfToEven(value);
     if (rounded <= std::numeric_limits<Whole>::min()) return std::numeric_limits<Whole>::min();
     if (rounded >= std::numeric_limits<Whole>::max()) return std::numeric_limits<Whole>::max();
     return static_cast<Whole>(rounded);

@@ -1,15 +1,14 @@
 #include "kit/supervision/node_watch.h"
 
-#include <cmath>
-
 #include "driver/local_terminal.h"
 #include "driver/watch_server.h"
 #include "kit/session/call_log.h"
 #include "kit/session/session_state.h"
+#include "kit/session/whole_rounding.h"
 
 std::string OfferNodeToWatchers(bool evenWithTerminal) {
     if (LocalTerminalPresent() && !evenWithTerminal) return "";
-    const long node = std::lround(Session.NodeNumber);
+    const long node = RoundHalfAwayFromZero(Session.NodeNumber);
     const std::string problem = WatchListen(node >= 0 && node <= 65535 ? static_cast<int>(node) : 0, Session.UserName);
     if (!problem.empty()) LogEvent("no watching terminals: " + problem);
     return problem;

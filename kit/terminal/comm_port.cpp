@@ -1,3 +1,4 @@
+#include "kit/session/whole_rounding.h"
 #include "kit/terminal/comm_port.h"
 
 #include <algorithm>
@@ -164,7 +165,7 @@ void StartCallerSide(int16_t port) {
 
 }  // namespace
 
-int16_t CommPortNumber() { return static_cast<int16_t>(std::lround(Session.CommPort)); }
+int16_t CommPortNumber() { return static_cast<int16_t>(RoundHalfAwayFromZero(Session.CommPort)); }
 
 void OpenCommPort(const std::string& irqText, const std::string& addrText) {
     const int16_t port = CommPortNumber();
