@@ -14,8 +14,14 @@ uint8_t* Cell(const ConsoleWindow& window, int row, int column) {
 
 void ScrollUp(ConsoleWindow& window) {
     const int width = window.right - window.left + 1;
-    for (int row = window.top; row < window.bottom; ++row) {
-        std::memmove(Cell(window, row, window.left), Cell(window, row + 1, window.left), 2 * width);
+    // The rows of a window as wide as the screen follow one another in
+    // memory: they move up in one go.
+    if (width == window.columns) {
+        std::memmove(Cell(window, window.top, window.left), Cell(window, window.top + 1, window.left),
+                     2 * width * (window.bottom - window.top));
+    } else {
+        for (int row = window.top; row < window.bottom; ++row)
+            std::memmove(Cell(window, row, window.left), Cell(window, row + 1, window.left), 2 * width);
     }
     BlankCells(window, window.bottom, window.left, window.right);
 }
@@ -44,8 +50,8 @@ bool WrapWord(ConsoleWindow& window) {
 }  // namespace
 
 void BlankCells(ConsoleWindow& window, int row, int fromColumn, int toColumn) {
-    for (int column = fromColumn; column <= toColumn; ++column) {
-        uint8_t* cell = Cell(window, row, column);
+    uint8_t* cell = Cell(window, row, fromColumn);
+    for (int column = fromColumn; column <= toColumn; ++column, cell += 2) {
         cell[0] = ' ';
         cell[1] = window.attribute;
     }
