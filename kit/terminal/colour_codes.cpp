@@ -1,5 +1,8 @@
 #include "kit/terminal/colour_codes.h"
 
+#include <charconv>
+#include <iterator>
+
 #include "door/ansi_color_order.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/comm_port.h"
@@ -119,8 +122,16 @@ std::string AnsiColor(int foreground, int background) {
         foreground -= 8;
         bright = 1;
     }
-    return "\x1b[" + std::to_string(bright) + ";" + std::to_string(AnsiColorNumber(foreground)) + ";" +
-           std::to_string(AnsiColorNumber(background) + 10) + "m";
+    // Formed in place: the sequence is sent before nearly every text.
+    char sequence[48] = "\x1b[";
+    char* at = sequence + 2;
+    const int numbers[] = {bright, AnsiColorNumber(foreground), AnsiColorNumber(background) + 10};
+    for (const int number : numbers) {
+        at = std::to_chars(at, std::end(sequence), number).ptr;
+        *at++ = ';';
+    }
+    at[-1] = 'm';
+    return std::string(sequence, at);
 }
 
 int AnsiColorNumber(int color) { return color >= 0 && color <= 7 ? 30 + AnsiColorOfPc(color) : color; }
