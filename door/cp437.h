@@ -57,9 +57,15 @@ inline void AppendCp437AsUtf8(std::string& out, unsigned char byte) {
 }
 
 // The code page 437 byte (0x80-0xFF) that shows a character typed as
-// Unicode above 0x7F, or '?' when it has none.
-inline char Cp437FromUnicode(char32_t code) {
+// Unicode above 0x7F; 0 when none does.
+inline unsigned char Cp437ByteFor(char32_t code) {
     for (int byte = 0x80; byte <= 0xFF; ++byte)
-        if (Cp437Glyphs[byte] == code) return static_cast<char>(byte);
-    return '?';
+        if (Cp437Glyphs[byte] == code) return static_cast<unsigned char>(byte);
+    return 0;
+}
+
+// The same, with '?' for a character code page 437 lacks.
+inline char Cp437FromUnicode(char32_t code) {
+    const unsigned char byte = Cp437ByteFor(code);
+    return byte != 0 ? static_cast<char>(byte) : '?';
 }

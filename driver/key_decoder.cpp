@@ -183,10 +183,8 @@ size_t Utf8Length(std::string_view bytes) {
 std::string Cp437Key(std::string_view utf8) {
     char32_t code = static_cast<unsigned char>(utf8[0]) & (0x7F >> utf8.size());
     for (size_t i = 1; i < utf8.size(); ++i) code = (code << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
-    for (int byte = 0x80; byte <= 0xFF; ++byte) {
-        if (Cp437Glyphs[byte] == code) return std::string(1, static_cast<char>(byte));
-    }
-    return "";
+    const unsigned char byte = Cp437ByteFor(code);
+    return byte != 0 ? std::string(1, static_cast<char>(byte)) : "";
 }
 
 Parsed OneByteKey(unsigned char byte) {
