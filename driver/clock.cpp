@@ -20,8 +20,14 @@ int32_t DaysSinceEpoch(int year, int month, int day) {
 ClockReading ReadClock() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    std::tm local{};
-    localtime_r(&now.tv_sec, &local);
+    // The output reads the clock before every text, and the breakdown is a
+    // large part of a text's cost: it is worked out once for each second.
+    static time_t brokenDownSecond = -1;
+    static std::tm local{};
+    if (now.tv_sec != brokenDownSecond) {
+        localtime_r(&now.tv_sec, &local);
+        brokenDownSecond = now.tv_sec;
+    }
     ClockReading reading;
     reading.secondsSinceMidnight =
         local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + now.tv_nsec / 1e9;
