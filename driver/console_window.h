@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 // One text window of the console and the drawing primitives shared by the
 // control characters, the ANSI interpreter and the window operations.
@@ -31,6 +33,15 @@ ConsoleWindow* FindConsoleWindow(int number);
 // Stores one character with the window's attribute at the cursor and moves on,
 // wrapping (and word wrapping) past the right column.
 void StoreCharacter(ConsoleWindow& window, uint8_t character);
+// Stores the leading characters of text that are neither control characters
+// nor the start of an escape sequence, as StoreCharacter would, as far as
+// they fit before the window's last column; returns how many it stored.
+size_t StoreRowRun(ConsoleWindow& window, std::string_view text);
+// The characters WindowWrite acts on instead of storing them.
+inline bool IsConsoleControl(uint8_t character) {
+    return character == '\r' || character == '\n' || character == '\b' || character == '\a' || character == '\t' ||
+           character == '\f';
+}
 // Down one row; on the bottom row the rectangle scrolls up instead.
 void LineFeed(ConsoleWindow& window);
 // Blanks the rectangle and puts the cursor at its top left corner.

@@ -108,7 +108,12 @@ int16_t WindowWrite(int number, std::string_view text) {
     ConsoleWindow* window = DefinedWindow(number, refusal);
     if (window == nullptr) return refusal;
     if (text.empty()) return Success;
-    for (const char byte : text) WriteByte(*window, static_cast<uint8_t>(byte));
+    for (size_t at = 0; at < text.size();) {
+        // Most of a text is plain characters on one row: they go in together.
+        const size_t stored = StoreRowRun(*window, text.substr(at));
+        if (stored > 0) at += stored;
+        else WriteByte(*window, static_cast<uint8_t>(text[at++]));
+    }
     return Shown(*window);
 }
 

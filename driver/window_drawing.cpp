@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "driver/console_window.h"
 #include "driver/video_memory.h"
@@ -81,6 +82,24 @@ void StoreCharacter(ConsoleWindow& window, uint8_t character) {
     if (++window.cursorColumn <= window.right) return;
     if (window.wordWrap && character != ' ' && window.right > window.left && WrapWord(window)) return;
     NextLine(window);
+}
+
+size_t StoreRowRun(ConsoleWindow& window, std::string_view text) {
+    const bool escapesAct = window.ansiMode;
+    if (escapesAct && window.ansiState != AnsiState::None) return 0;
+    // The last column is left to StoreCharacter, which wraps after it.
+    const size_t room = static_cast<size_t>(std::max(0, window.right - window.cursorColumn));
+    const size_t length = std::min(room, text.size());
+    uint8_t* cell = Cell(window, window.cursorRow, window.cursorColumn);
+    size_t stored = 0;
+    for (; stored < length; ++stored, cell += 2) {
+        const auto character = static_cast<uint8_t>(text[stored]);
+        if (IsConsoleControl(character) || (escapesAct && character == 27)) break;
+        cell[0] = character;
+        cell[1] = window.attribute;
+    }
+    window.cursorColumn += static_cast<int>(stored);
+    return stored;
 }
 
 void LimitCursor(ConsoleWindow& window) {
