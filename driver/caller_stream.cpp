@@ -18,6 +18,12 @@ TelnetLine telnet;
 CallerKeys keys;
 std::string data;
 
+// Where the first byte at or after `from` that is not ASCII stands, or the end.
+size_t AsciiEnd(std::string_view text, size_t from) {
+    while (from < text.size() && static_cast<unsigned char>(text[from]) < 0x80) ++from;
+    return from;
+}
+
 }  // namespace
 
 void ChooseTelnet(TelnetChoice choice) { telnetChoice = choice; }
@@ -45,15 +51,16 @@ void DecideCallerCharset(bool isUtf8) {
 std::string_view CallerBytes(std::string_view text, std::string& buffer) {
     if (utf8) {
         // UTF-8 holds no 0xFF, so telnet needs nothing more of it. Control
-        // codes stay what they are.
-        // Runs of ASCII are copied whole.
-        buffer.clear();
-        for (size_t at = 0; at < text.size();) {
-            size_t end = at;
-            while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
-            buffer.append(text.substr(at, end - at));
-            if (end < text.size()) AppendCp437AsUtf8(buffer, static_cast<unsigned char>(text[end++]));
-            at = end;
+        // codes stay what they are. Text in ASCII, as most is, goes as it is;
+        // otherwise runs of ASCII are copied whole.
+        size_t end = AsciiEnd(text, 0);
+        if (end == text.size()) return text;
+        buffer.assign(text.substr(0, end));
+        while (end < text.size()) {
+            AppendCp437AsUtf8(buffer, static_cast<unsigned char>(text[end]));
+            const size_t next = AsciiEnd(text, end + 1);
+            buffer.append(text.substr(end + 1, next - end - 1));
+            end = next;
         }
         return buffer;
     }
