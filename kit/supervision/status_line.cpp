@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 
 #include "driver/clock.h"
 #include "driver/console.h"
@@ -85,48 +87,33 @@ void SecondLine(int row, const ClockReading& now) {
 }
 
 // Everything the line is drawn from. The line is drawn before every text,
-// so it is drawn only when one of these changed, or its cells did.
-struct Shown {
-    int firstRow = 0;
-    int clockMinute = -1;
-    int32_t baudRate = 0;
-    float networkMode = 0, nodeNumber = 0, printerOn = 0, bellFlag = 0, callerAlarm = 0, graphicsMode = 0,
-          minutesLeft = 0, exitToDos = 0, sysopNext = 0;
-    std::string userName, programName, programVersion, timeOn;
+// so it is drawn only when one of these changed, or its cells did. They are
+// compared where they stand (within the expression that asks for them) and
+// copied only when the line is drawn.
+auto Inputs(const int& firstRow, const int& clockMinute) {
+    return std::tie(firstRow, clockMinute, Session.BaudRate, Session.NetworkMode, Session.NodeNumber,
+                    Session.PrinterOn, Session.BellFlag, Session.CallerAlarm, Session.GraphicsMode,
+                    Session.MinutesLeftNow, Session.ExitToDos, Session.SysopNext, Session.UserName,
+                    Session.ProgramName, Session.ProgramVersion, Session.TimeOn);
+}
 
-    bool operator==(const Shown&) const = default;
-
-    // Assignments keep the strings' room: nothing is allocated once the texts are known.
-    void Take(int row, const ClockReading& clock) {
-        firstRow = row;
-        clockMinute = static_cast<int>(clock.secondsSinceMidnight / 60);
-        baudRate = Session.BaudRate;
-        networkMode = Session.NetworkMode;
-        nodeNumber = Session.NodeNumber;
-        printerOn = Session.PrinterOn;
-        bellFlag = Session.BellFlag;
-        callerAlarm = Session.CallerAlarm;
-        graphicsMode = Session.GraphicsMode;
-        minutesLeft = Session.MinutesLeftNow;
-        exitToDos = Session.ExitToDos;
-        sysopNext = Session.SysopNext;
-        userName = Session.UserName;
-        programName = Session.ProgramName;
-        programVersion = Session.ProgramVersion;
-        timeOn = Session.TimeOn;
-    }
-};
+// The inputs' values, as the last drawing took them.
+template <typename... Fields>
+std::tuple<std::decay_t<Fields>...> ValuesOf(const std::tuple<Fields&...>&);
+using DrawnInputs = decltype(ValuesOf(Inputs(0, 0)));
 
 constexpr size_t StatusBytes = 2 * ScreenColumns * 2;  // the two rows' cells
 
-Shown drawn, now;
+DrawnInputs drawn;
 uint8_t drawnCells[StatusBytes];  // as the last drawing left them
 
 const uint8_t* StatusCells(int firstRow) { return VideoMemory() + (firstRow - 1) * ScreenColumns * 2; }
 
+int ClockMinute(const ClockReading& clock) { return static_cast<int>(clock.secondsSinceMidnight / 60); }
+
 bool StillShown(int firstRow, const ClockReading& clock) {
-    now.Take(firstRow, clock);
-    return now == drawn && std::memcmp(StatusCells(firstRow), drawnCells, StatusBytes) == 0;
+    return drawn == Inputs(firstRow, ClockMinute(clock)) &&
+           std::memcmp(StatusCells(firstRow), drawnCells, StatusBytes) == 0;
 }
 
 }  // namespace
@@ -144,7 +131,7 @@ void ShowStatusLine(const ClockReading& clock) {
         ShowLocalCursor(false);
         FirstLine(firstRow);
         SecondLine(firstRow + 1, clock);
-        drawn = now;
+        drawn = Inputs(firstRow, ClockMinute(clock));
         std::memcpy(drawnCells, StatusCells(firstRow), StatusBytes);
     }
     ShowLocalCursor(true);
