@@ -37,10 +37,11 @@ void StoreCharacter(ConsoleWindow& window, uint8_t character);
 // nor the start of an escape sequence, as StoreCharacter would, as far as
 // they fit before the window's last column; returns how many it stored.
 size_t StoreRowRun(ConsoleWindow& window, std::string_view text);
-// The characters WindowWrite acts on instead of storing them.
+// The characters WindowWrite acts on instead of storing them: CR, LF, BS,
+// BEL, TAB and FF.
 inline bool IsConsoleControl(uint8_t character) {
-    return character == '\r' || character == '\n' || character == '\b' || character == '\a' || character == '\t' ||
-           character == '\f';
+    constexpr uint32_t Controls = 1u << '\r' | 1u << '\n' | 1u << '\b' | 1u << '\a' | 1u << '\t' | 1u << '\f';
+    return character < 32 && ((Controls >> character) & 1) != 0;
 }
 // Down one row; on the bottom row the rectangle scrolls up instead.
 void LineFeed(ConsoleWindow& window);
