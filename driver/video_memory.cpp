@@ -43,6 +43,7 @@ void MoveHardwareCursor(int row, int column) {
 
 void ShowLocalCursor(bool visible) {
     LocalTerminalStartOnce();
+    if (cursor.visible == visible) return;
     cursor.visible = visible;
     LocalTerminalScreenChanged();
 }

@@ -111,8 +111,12 @@ const uint8_t* StatusCells(int firstRow) { return VideoMemory() + (firstRow - 1)
 
 int ClockMinute(const ClockReading& clock) { return static_cast<int>(clock.secondsSinceMidnight / 60); }
 
+// The line stands as drawn: its inputs, its cells and the status window's
+// cursor, which drawing leaves behind the second row.
 bool StillShown(int firstRow, const ClockReading& clock) {
-    return drawn == Inputs(firstRow, ClockMinute(clock)) &&
+    int row = 0, column = 0;
+    WindowGetCursor(StatusWindow, row, column);
+    return row == firstRow + 1 && column == LastColumn && drawn == Inputs(firstRow, ClockMinute(clock)) &&
            std::memcmp(StatusCells(firstRow), drawnCells, StatusBytes) == 0;
 }
 
@@ -125,9 +129,7 @@ void ShowStatusLine(const ClockReading& clock) {
     WindowGetCursor(Session.LocalWindow, row, column);
     const int firstRow = Session.StatusHigh != 0 ? 23 : 24;
     Session.LocalWindow = StatusWindow;
-    if (StillShown(firstRow, clock)) {
-        LocateLocal(firstRow + 1, LastColumn);  // where drawing leaves the window's cursor
-    } else {
+    if (!StillShown(firstRow, clock)) {
         ShowLocalCursor(false);
         FirstLine(firstRow);
         SecondLine(firstRow + 1, clock);
