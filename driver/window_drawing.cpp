@@ -52,9 +52,10 @@ bool WrapWord(ConsoleWindow& window) {
 
 void BlankCells(ConsoleWindow& window, int row, int fromColumn, int toColumn) {
     uint8_t* cell = Cell(window, row, fromColumn);
+    const uint8_t attribute = window.attribute;  // read once: the stores might alias it
     for (int column = fromColumn; column <= toColumn; ++column, cell += 2) {
         cell[0] = ' ';
-        cell[1] = window.attribute;
+        cell[1] = attribute;
     }
 }
 
