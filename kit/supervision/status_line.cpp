@@ -126,10 +126,12 @@ void ShowStatusLine() { ShowStatusLine(ReadClock()); }
 
 void ShowStatusLine(const ClockReading& clock) {
     int row = 1, column = 1;
-    WindowGetCursor(Session.LocalWindow, row, column);
+    const int savedFrom = Session.LocalWindow;
+    WindowGetCursor(savedFrom, row, column);
     const int firstRow = Session.StatusHigh != 0 ? 23 : 24;
     Session.LocalWindow = StatusWindow;
-    if (!StillShown(firstRow, clock)) {
+    const bool draw = !StillShown(firstRow, clock);
+    if (draw) {
         ShowLocalCursor(false);
         FirstLine(firstRow);
         SecondLine(firstRow + 1, clock);
@@ -139,5 +141,7 @@ void ShowStatusLine(const ClockReading& clock) {
     ShowLocalCursor(true);
     SetLocalColor(static_cast<int>(Session.InputColor), static_cast<int>(Session.CurrentBg));
     Session.LocalWindow = 1;
-    LocateLocal(row, column);
+    // Without a drawing the main window's cursor, and the screen's with it,
+    // stayed where they were.
+    if (draw || savedFrom != 1) LocateLocal(row, column);
 }
