@@ -87,7 +87,7 @@ private:
     static_assert((RingSize & (RingSize - 1)) == 0);
     static int Wrapped(int position) { return position & (RingSize - 1); }
 
-    char bytes_[RingSize] = {};
+    char bytes_[RingSize];  // a byte is read only once written; untouched until then
     int head_ = 0;  // producer's write position
     int tail_ = 0;  // consumer's read position
     std::atomic<int> count_{0};
