@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "driver/key_decoder.h"
 #include "driver/local_terminal_hooks.h"
@@ -54,7 +55,6 @@ struct Watcher {
     std::string outgoing;
     size_t sent = 0;
 
-    bool Open() const { return fd >= 0; }
     bool Pending() const { return sent < outgoing.size(); }
 };
 
@@ -69,7 +69,9 @@ struct NodeState {
 int listenFd = -1;
 // Kept in a plain array for the restorer, which may run in a signal handler.
 char socketPath[sizeof(sockaddr_un{}.sun_path)] = {};
-Watcher watchers[MaxWatchers];
+// A place for each connection, made when one is taken: a Watcher holds a copy
+// of the screen, and no page of these is touched while nobody watches.
+std::optional<Watcher> watchers[MaxWatchers];
 int attachedCount = 0;
 int holder = -1;
 uint64_t nextOrder = 1;
@@ -131,30 +133,30 @@ void Paint(Watcher& watcher, const ScreenImage& image) {
 void PassKeyboard() {
     int next = -1;
     for (int i = 0; i < MaxWatchers; ++i) {
-        const Watcher& watcher = watchers[i];
-        if (watcher.attached && !watcher.ending && (next < 0 || watcher.order < watchers[next].order)) next = i;
+        const std::optional<Watcher>& watcher = watchers[i];
+        if (watcher && watcher->attached && !watcher->ending && (next < 0 || watcher->order < watchers[next]->order))
+            next = i;
     }
     holder = next;
-    if (holder >= 0) QueueText(watchers[holder], WatchKind::Notice, KeyboardYours);
+    if (holder >= 0) QueueText(*watchers[holder], WatchKind::Notice, KeyboardYours);
 }
 
 void Close(int index) {
-    Watcher& watcher = watchers[index];
-    close(watcher.fd);
-    if (watcher.attached) --attachedCount;
-    watcher = Watcher{};
+    close(watchers[index]->fd);
+    if (watchers[index]->attached) --attachedCount;
+    watchers[index].reset();
     if (holder == index) PassKeyboard();
 }
 
 // Closes the connections that are done or gone.
 void Sweep() {
     for (int i = 0; i < MaxWatchers; ++i) {
-        Watcher& watcher = watchers[i];
-        if (watcher.Open() && (watcher.broken || (watcher.ending && !watcher.Pending()))) Close(i);
+        const std::optional<Watcher>& watcher = watchers[i];
+        if (watcher && (watcher->broken || (watcher->ending && !watcher->Pending()))) Close(i);
     }
     // A holder being ended keeps the keyboard from nobody.
-    if (holder >= 0 && watchers[holder].ending) {
-        watchers[holder].decoder.Reset();
+    if (holder >= 0 && watchers[holder]->ending) {
+        watchers[holder]->decoder.Reset();
         PassKeyboard();
     }
 }
@@ -191,14 +193,14 @@ void AcceptWatchers() {
             Refuse(fd, "Refused: only the door's own user or root may watch this node");
             continue;
         }
-        Watcher* free =
-            std::find_if(std::begin(watchers), std::end(watchers), [](const Watcher& w) { return !w.Open(); });
+        std::optional<Watcher>* free = std::find(std::begin(watchers), std::end(watchers), std::nullopt);
         if (free == std::end(watchers)) {
             Refuse(fd, "Refused: this node has as many watchers as it takes");
             continue;
         }
-        free->fd = fd;
-        free->connected = SteadySeconds();
+        free->emplace();
+        (*free)->fd = fd;
+        (*free)->connected = SteadySeconds();
     }
 }
 
@@ -206,9 +208,9 @@ void AcceptWatchers() {
 // nothing: it is ended (the wait looks at least once a second).
 void EndSilentConnections() {
     const double now = SteadySeconds();
-    for (Watcher& watcher : watchers)
-        if (watcher.Open() && !watcher.greeted && !watcher.ending && now - watcher.connected > GreetingPatience)
-            EndWatcher(watcher, "No greeting: the connection ends");
+    for (std::optional<Watcher>& watcher : watchers)
+        if (watcher && !watcher->greeted && !watcher->ending && now - watcher->connected > GreetingPatience)
+            EndWatcher(*watcher, "No greeting: the connection ends");
 }
 
 WatchInfo NodeInfo() {
@@ -222,7 +224,7 @@ WatchInfo NodeInfo() {
 }
 
 void Attach(int index, const WatchHello& hello) {
-    Watcher& watcher = watchers[index];
+    Watcher& watcher = *watchers[index];
     watcher.attached = true;
     watcher.order = nextOrder++;
     ++attachedCount;
@@ -238,15 +240,15 @@ void Attach(int index, const WatchHello& hello) {
 void TakeKeyboard(int index) {
     if (holder == index) return;
     if (holder >= 0) {
-        watchers[holder].decoder.Reset();
-        QueueText(watchers[holder], WatchKind::Notice, KeyboardTaken);
+        watchers[holder]->decoder.Reset();
+        QueueText(*watchers[holder], WatchKind::Notice, KeyboardTaken);
     }
     holder = index;
-    QueueText(watchers[index], WatchKind::Notice, KeyboardYours);
+    QueueText(*watchers[index], WatchKind::Notice, KeyboardYours);
 }
 
 void TakeKeys(int index, std::string_view keys) {
-    Watcher& watcher = watchers[index];
+    Watcher& watcher = *watchers[index];
     if (watcher.inShell) return;  // typed before the shell took the terminal
     if (index == holder) {
         watcher.decoder.Feed(keys, SteadySeconds());
@@ -260,7 +262,7 @@ void TakeKeys(int index, std::string_view keys) {
 
 // Acts on one message; false when it has no place on this connection.
 bool Handle(int index, const WatchMessage& message) {
-    Watcher& watcher = watchers[index];
+    Watcher& watcher = *watchers[index];
     if (!watcher.greeted) {
         WatchHello hello;
         if (message.kind != WatchKind::Hello || !ReadWatchHello(message.payload, hello)) return false;
@@ -305,7 +307,7 @@ bool Handle(int index, const WatchMessage& message) {
 // Takes what the watcher sent. The keyboard holder's bytes wait in its
 // socket while keys it sent before are not yet taken by the door.
 void ReadFrom(int index) {
-    Watcher& watcher = watchers[index];
+    Watcher& watcher = *watchers[index];
     char buffer[ReadChunk];
     while (!watcher.ending && !(index == holder && watcher.decoder.HasKey(SteadySeconds()))) {
         const ssize_t got = recv(watcher.fd, buffer, sizeof buffer, MSG_DONTWAIT);
@@ -336,9 +338,9 @@ void ReadFrom(int index) {
 void Service() {
     AcceptWatchers();
     for (int i = 0; i < MaxWatchers; ++i) {
-        if (!watchers[i].Open()) continue;
+        if (!watchers[i]) continue;
         ReadFrom(i);
-        Flush(watchers[i]);
+        Flush(*watchers[i]);
     }
     Sweep();
 }
@@ -347,10 +349,10 @@ void PaintAll() {
     lastPaint = CoarseSteadySeconds();
     if (attachedCount == 0) return;
     const ScreenImage image = ShownScreenImage();
-    for (Watcher& watcher : watchers) {
-        if (!watcher.Open()) continue;
-        Flush(watcher);
-        Paint(watcher, image);
+    for (std::optional<Watcher>& watcher : watchers) {
+        if (!watcher) continue;
+        Flush(*watcher);
+        Paint(*watcher, image);
     }
     Sweep();
 }
@@ -365,8 +367,8 @@ void SayGoodbye(std::string_view reason) {
         pollfd fds[MaxWatchers];
         int count = 0;
         for (int i = 0; i < MaxWatchers; ++i) {
-            Watcher& watcher = watchers[i];
-            if (!watcher.Open() || watcher.broken) continue;
+            if (!watchers[i] || watchers[i]->broken) continue;
+            Watcher& watcher = *watchers[i];
             Flush(watcher);
             if (!told[i] && !watcher.Pending() && !watcher.broken) {
                 Paint(watcher, image);
@@ -425,13 +427,14 @@ void WatchPaintNow() {
 }
 
 void WatchBell() {
-    for (Watcher& watcher : watchers)
-        if (watcher.attached && !watcher.ending && !watcher.Pending()) Queue(watcher, WatchKind::Frame, "\a");
+    for (std::optional<Watcher>& watcher : watchers)
+        if (watcher && watcher->attached && !watcher->ending && !watcher->Pending())
+            Queue(*watcher, WatchKind::Frame, "\a");
 }
 
 std::string WatchReadKey() {
     if (holder < 0) return "";
-    std::string key = watchers[holder].decoder.NextKey(SteadySeconds());
+    std::string key = watchers[holder]->decoder.NextKey(SteadySeconds());
     if (!key.empty()) keyFromHolder = true;
     return key;
 }
@@ -443,11 +446,11 @@ bool WatchShellWanted() { return keyFromHolder && holder >= 0; }
 void WatchRunShell(const std::string& directory) {
     if (holder < 0) return;
     const int index = holder;
-    Watcher& watcher = watchers[index];
+    Watcher& watcher = *watchers[index];
     watcher.inShell = true;
     QueueText(watcher, WatchKind::Shell, directory);
     // The call waits for the sysop, as it does for a shell at the door's own terminal.
-    while (watcher.Open() && watcher.inShell && !watcher.broken && !watcher.ending) {
+    while (watcher.inShell && !watcher.broken && !watcher.ending) {
         pollfd fd{watcher.fd, static_cast<short>(POLLIN | (watcher.Pending() ? POLLOUT : 0)), 0};
         if (poll(&fd, 1, -1) < 0 && errno != EINTR) break;
         Flush(watcher);
@@ -457,10 +460,10 @@ void WatchRunShell(const std::string& directory) {
     Sweep();
 }
 
-bool WatchKeyWaiting() { return holder >= 0 && watchers[holder].decoder.HasKey(SteadySeconds()); }
+bool WatchKeyWaiting() { return holder >= 0 && watchers[holder]->decoder.HasKey(SteadySeconds()); }
 
 double WatchSecondsUntilDecision() {
-    return holder >= 0 ? watchers[holder].decoder.SecondsUntilDecision(SteadySeconds()) : -1;
+    return holder >= 0 ? watchers[holder]->decoder.SecondsUntilDecision(SteadySeconds()) : -1;
 }
 
 int WatchAddPollDescriptors(pollfd* fds) {
@@ -468,10 +471,10 @@ int WatchAddPollDescriptors(pollfd* fds) {
     waiting = true;
     int count = 0;
     if (SteadySeconds() >= acceptResumes) fds[count++] = pollfd{listenFd, POLLIN, 0};
-    for (const Watcher& watcher : watchers) {
-        if (!watcher.Open()) continue;
-        const short events = static_cast<short>(POLLIN | (watcher.Pending() ? POLLOUT : 0));
-        fds[count++] = pollfd{watcher.fd, events, 0};
+    for (const std::optional<Watcher>& watcher : watchers) {
+        if (!watcher) continue;
+        const short events = static_cast<short>(POLLIN | (watcher->Pending() ? POLLOUT : 0));
+        fds[count++] = pollfd{watcher->fd, events, 0};
     }
     return count;
 }
@@ -494,9 +497,9 @@ void WatchEnd() {
     UnlinkSocket();
     SayGoodbye(node.endReason.empty() ? "The door has ended" : node.endReason);
     for (int i = 0; i < MaxWatchers; ++i)
-        if (watchers[i].Open()) {
-            close(watchers[i].fd);
-            watchers[i] = Watcher{};
+        if (watchers[i]) {
+            close(watchers[i]->fd);
+            watchers[i].reset();
         }
     attachedCount = 0;
     holder = -1;
