@@ -113,7 +113,9 @@ private:
     ListingOutcome FindAsRead(int32_t n, const ListingRecord& asRead, int32_t& found);
     void DropReadAhead();
 
-    static constexpr int32_t ReadAheadRecords = 512;
+    // 13 kB. A larger block saves only reads: a search of 10,000 records
+    // makes 79 instead of 20, some 0.1 ms of the 20 ms or more it takes.
+    static constexpr int32_t ReadAheadRecords = 128;
 
     std::string path_;
     ListingAccess access_ = ListingAccess::ReadWrite;
