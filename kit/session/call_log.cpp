@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -109,7 +108,7 @@ void LogCallStart(const std::string& lineName) {
 }
 
 void LogCallEnd(const std::string& reason) {
-    const double minutes = std::floor((CallClockSeconds() - callStartSeconds) / 60);
+    const double minutes = RoundDown((CallClockSeconds() - callStartSeconds) / 60);
     const std::string shown = reason.empty() ? "the caller quit" : reason;
     LogEvent("call end: " + shown + ", " + std::to_string(static_cast<long>(minutes)) + " minutes used");
     if (!reason.empty()) LocalTerminalShowAfterExit("Tarvell: call ended: " + Printable(reason));

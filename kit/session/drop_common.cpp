@@ -1,6 +1,5 @@
 #include "kit/session/drop_common.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "door/file_replace.h"
@@ -117,9 +116,9 @@ void OpenCallerLine(const std::string& irqText, const std::string& addrText) {
 
 void StartCallClock(float minutesLeft) {
     const ClockReading now = ReadClock();
-    const double seconds = std::floor(now.secondsSinceMidnight);
+    const double seconds = RoundDown(now.secondsSinceMidnight);
     Session.CallStartDay = now.dayNumber;
-    Session.LogoffMinute = static_cast<float>(std::floor(seconds / 60) + minutesLeft);
+    Session.LogoffMinute = static_cast<float>(RoundDown(seconds / 60) + minutesLeft);
     Session.MinutesLeftNow = MinutesLeft();
     const int wholeSeconds = static_cast<int>(seconds);
     char time[8];

@@ -1,7 +1,6 @@
 // PCBOARD.SYS in its 14.x and 12.x layouts: one 128-byte record of fixed-width
 // texts and little-endian numbers. Bytes the kit does not use, and any bytes
 // after the record, go back to the board unchanged.
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -12,6 +11,7 @@
 #include "kit/session/drop_layouts.h"
 #include "kit/session/number_form.h"
 #include "kit/session/session_state.h"
+#include "kit/session/whole_rounding.h"
 
 namespace {
 
@@ -138,7 +138,7 @@ float ParsePcb12(std::string_view record) {
     Session.UserName = WithoutRightBlanks(record.substr(14, 27));
     SplitUserName();
     Session.GraphicsMode = record[56] == 'Y' ? 1 : 0;
-    const float minutesLeft = std::floor(SingleAt(record, 76) / 60);
+    const float minutesLeft = static_cast<float>(RoundDown(SingleAt(record, 76) / 60));
     Session.CommPort = Session.ComPortName == "COM1:" ? 1 : 2;
     ReadFlags(record);
     ReadSysopFlag(record[8]);

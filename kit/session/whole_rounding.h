@@ -3,8 +3,9 @@
 #include <limits>
 
 // Rounding to whole numbers in plain arithmetic: the door needs no more of
-// the maths library than this, and so does not load it. Both keep the
-// results of the library's rounding for every value they are given here.
+// the maths library than this, and so does not load it, whatever the code is
+// optimised for. Each keeps the result of the library's rounding for every
+// value, the sign of a zero included.
 
 namespace whole_rounding {
 
@@ -39,3 +40,25 @@ inline long RoundHalfAwayFromZero(double value) {
     if (fraction <= -0.5) return truncated - 1;
     return truncated;
 }
+
+// The whole number at or below the value; values already whole (large ones,
+// infinities, either zero) and NaN come back as they are.
+inline double RoundDown(double value) {
+    if (!(value > -whole_rounding::AllWhole && value < whole_rounding::AllWhole)) return value;
+    const auto whole = static_cast<double>(static_cast<int64_t>(value));
+    if (whole == value) return value;
+    return whole < value ? whole : whole - 1;
+}
+
+// The whole number at or above the value; values already whole and NaN come
+// back as they are, and one between -1 and 0 gives -0.
+inline double RoundUp(double value) {
+    if (!(value > -whole_rounding::AllWhole && value < whole_rounding::AllWhole)) return value;
+    const auto whole = static_cast<double>(static_cast<int64_t>(value));
+    if (whole == value) return value;
+    if (whole < value) return whole + 1;
+    return whole == 0 ? -0.0 : whole;
+}
+
+// The whole part, the fraction dropped.
+inline double RoundTowardZero(double value) { return value < 0 ? RoundUp(value) : RoundDown(value); }

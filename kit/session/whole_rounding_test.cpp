@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -39,6 +40,46 @@ TEST(WholeRounding, NumbersBeyondRangeAndNaNAreKeptOrHeldAtTheEnds) {
     EXPECT_EQ(RoundHalfAwayFromZero(1e300), std::numeric_limits<long>::max());
     EXPECT_EQ(RoundHalfAwayFromZero(-Inf), std::numeric_limits<long>::min());
     EXPECT_EQ(RoundHalfAwayFromZero(std::nan("")), std::numeric_limits<long>::min());
+}
+
+// The library's own rounding is the reference: the same result, the sign of
+// a zero included, for fractions, halves, negatives, both zeros, the edge of
+// the doubles that hold fractions, and values beyond it.
+TEST(WholeRounding, DownUpAndTowardZeroGiveWhatTheLibraryGives) {
+    const double values[] = {0.0,
+                             -0.0,
+                             0.3,
+                             -0.3,
+                             0.5,
+                             -0.5,
+                             0.99999999999999989,
+                             -0.99999999999999989,
+                             1.0,
+                             -1.0,
+                             2.5,
+                             -2.5,
+                             59.9,
+                             -60.1,
+                             86399.999,
+                             4503599627370495.5,
+                             -4503599627370495.5,
+                             4503599627370496.0,
+                             -4503599627370497.0,
+                             1e300,
+                             -1e300,
+                             Inf,
+                             -Inf};
+    for (const double value : values) {
+        for (const auto& [rounded, library] :
+             {std::pair{RoundDown(value), std::floor(value)}, std::pair{RoundUp(value), std::ceil(value)},
+              std::pair{RoundTowardZero(value), std::trunc(value)}}) {
+            EXPECT_EQ(rounded, library) << value;
+            EXPECT_EQ(std::signbit(rounded), std::signbit(library)) << value;
+        }
+    }
+    EXPECT_TRUE(std::isnan(RoundDown(std::nan(""))));
+    EXPECT_TRUE(std::isnan(RoundUp(std::nan(""))));
+    EXPECT_TRUE(std::isnan(RoundTowardZero(std::nan(""))));
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +13,7 @@
 #include "driver/program_end.h"
 #include "driver/terminal_charset.h"
 #include "driver/steady_time.h"
+#include "kit/session/whole_rounding.h"
 #include "kit/supervision/sysop_shell.h"
 #include "kit/supervision/watch_connection.h"
 #include "kit/supervision/watch_console.h"
@@ -109,7 +109,7 @@ private:
         timespec wait{1, 0};
         if (noticeUntil_ > 0) {
             const double left = std::max(0.0, noticeUntil_ - SteadySeconds());
-            wait = timespec{static_cast<time_t>(left), static_cast<long>((left - std::floor(left)) * 1e9)};
+            wait = timespec{static_cast<time_t>(left), static_cast<long>((left - RoundDown(left)) * 1e9)};
         }
         sigset_t allowed;
         sigemptyset(&allowed);

@@ -1,7 +1,6 @@
 #include "kit/terminal/key_wait.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "driver/clock.h"
 #include "driver/local_terminal.h"
@@ -9,6 +8,7 @@
 #include "kit/session/close_door.h"
 #include "kit/session/local_key.h"
 #include "kit/session/session_state.h"
+#include "kit/session/whole_rounding.h"
 #include "kit/supervision/chat.h"
 #include "kit/supervision/status_line.h"
 #include "kit/supervision/sysop_keys.h"
@@ -80,7 +80,7 @@ void WaitForNextSecond() {
     const double seconds = now.secondsSinceMidnight + 86400.0 * now.dayNumber;
     // A hair past the second, so the clock is sure to have reached it; or
     // sooner, when the caller's ESC is to be decided on.
-    double wait = std::floor(seconds) + 1 - seconds + 0.002;
+    double wait = RoundDown(seconds) + 1 - seconds + 0.002;
     const double escapeDecided = RemoteKeysDecidedIn();
     if (escapeDecided >= 0) wait = std::min(wait, escapeDecided + 0.002);
     WaitForActivity(wait);

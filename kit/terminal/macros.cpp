@@ -1,12 +1,12 @@
 #include "kit/terminal/macros.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "driver/clock.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/number_form.h"
 #include "kit/session/session_state.h"
+#include "kit/session/whole_rounding.h"
 #include "kit/terminal/more_prompts.h"
 #include "kit/terminal/output.h"
 #include "kit/terminal/string_ops.h"
@@ -46,7 +46,7 @@ const Macro Macros[] = {
     {"@FIRST@", [] { return NameCapitals(Session.FirstName); }},
     {"@FIRSTU@", [] { return Session.FirstName; }},
     {"@HOMEPHONE@", [] { return Session.HomePhone.Str(); }},
-    {"@KBLEFT@", [] { return Decimal(std::trunc(Session.BytesLeft / 1024)); }},
+    {"@KBLEFT@", [] { return Decimal(RoundTowardZero(Session.BytesLeft / 1024)); }},
     {"@LASTDATEON@", [] { return Session.LastDateOn.Str(); }},
     {"@LASTTIMEON@", [] { return Session.LastTimeOn.Str(); }},
     {"@MINLEFT@", [] { return Decimal(MinutesLeft()); }},
