@@ -22,3 +22,14 @@ function(folder_tests name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
+
+# Sources on the output path, which runs for every byte a session shows: they
+# keep -O2 where the rest of the door is built for size (see the top CMakeLists.txt).
+function(output_path_sources)
+  if(NOT PALVANE_SPEED_OPTION)
+    return()
+  endif()
+  list(TRANSFORM ARGN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE files)
+  set_property(SOURCE ${files} DIRECTORY ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}
+               APPEND PROPERTY COMPILE_OPTIONS ${PALVANE_SPEED_OPTION})
+endfunction()
