@@ -12,7 +12,7 @@
 // caller's side. The bytes have left the ring, as bytes a UART has taken into
 // its FIFO have, and go out together. Used under LockLines() only; the count
 // may be read without it.
-constexpr int GatherCapacity = 64 * 1024;
+constexpr int GatherCapacity = 16 * 1024;
 // A gathering line is written once this much has gathered, or when the
 // driver's gathering time runs out, the door waits for a key, or the line is
 // suspended or closed.
