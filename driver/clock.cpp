@@ -15,27 +15,35 @@ int32_t DaysSinceEpoch(int year, int month, int day) {
     return era * 146097 + dayOfEra - 719468;
 }
 
-}  // namespace
-
-ClockReading ReadClock() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    // The output reads the clock before every text, and the breakdown is a
-    // large part of a text's cost: it is worked out once for each second.
-    static time_t brokenDownSecond = -1;
-    static std::tm local{};
-    if (now.tv_sec != brokenDownSecond) {
-        localtime_r(&now.tv_sec, &local);
-        brokenDownSecond = now.tv_sec;
-    }
+// The reading for the start of one whole second of the clock.
+ClockReading WholeSecond(time_t second) {
+    std::tm local{};
+    localtime_r(&second, &local);
     ClockReading reading;
-    reading.secondsSinceMidnight =
-        local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + now.tv_nsec / 1e9;
+    reading.secondsSinceMidnight = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
     reading.year = local.tm_year + 1900;
     reading.month = local.tm_mon + 1;
     reading.day = local.tm_mday;
     reading.weekday = local.tm_wday;
     // Day count of the local calendar date, independent of the UTC offset.
     reading.dayNumber = DaysSinceEpoch(reading.year, reading.month, reading.day);
+    return reading;
+}
+
+}  // namespace
+
+ClockReading ReadClock() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    // The output reads the clock before every text, and the breakdown was a
+    // large part of a text's cost: it is worked out once for each second.
+    static time_t brokenDownSecond = -1;
+    static ClockReading secondStart;
+    if (now.tv_sec != brokenDownSecond) {
+        secondStart = WholeSecond(now.tv_sec);
+        brokenDownSecond = now.tv_sec;
+    }
+    ClockReading reading = secondStart;
+    reading.secondsSinceMidnight += now.tv_nsec / 1e9;
     return reading;
 }
