@@ -52,11 +52,8 @@ bool WrapWord(ConsoleWindow& window) {
 
 void BlankCells(ConsoleWindow& window, int row, int fromColumn, int toColumn) {
     uint8_t* cell = Cell(window, row, fromColumn);
-    const uint8_t attribute = window.attribute;  // read once: the stores might alias it
-    for (int column = fromColumn; column <= toColumn; ++column, cell += 2) {
-        cell[0] = ' ';
-        cell[1] = attribute;
-    }
+    const uint8_t blank[2] = {' ', window.attribute};
+    for (int column = fromColumn; column <= toColumn; ++column, cell += 2) std::memcpy(cell, blank, sizeof blank);
 }
 
 void LineFeed(ConsoleWindow& window) {
