@@ -19,16 +19,20 @@ PortBlock* lastOpen = nullptr;
 
 // The lookup, then the port must be open. The block last found open is tried
 // first, and holds only while it is still claimed by that port and open.
-int16_t OpenPort(int16_t port, PortBlock*& block) {
-    if (lastOpen != nullptr && lastOpen->port == port && lastOpen->open.load()) {
-        block = lastOpen;
-        return ComOk;
-    }
+[[gnu::noinline]] int16_t LookUpOpenPort(int16_t port, PortBlock*& block) {
     const int16_t found = LookUpPort(port, block);
     if (found != ComOk) return found;
     if (!block->open.load()) return ComNotOpen;
     lastOpen = block;
     return ComOk;
+}
+
+inline int16_t OpenPort(int16_t port, PortBlock*& block) {
+    if (lastOpen != nullptr && lastOpen->port == port && lastOpen->open.load()) {
+        block = lastOpen;
+        return ComOk;
+    }
+    return LookUpOpenPort(port, block);
 }
 
 int16_t CheckFraming(int16_t parity, int16_t stopBits, int16_t dataBits) {
