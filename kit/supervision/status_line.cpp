@@ -125,12 +125,16 @@ bool StillShown(int firstRow, const ClockReading& clock) {
 void ShowStatusLine() { ShowStatusLine(ReadClock()); }
 
 void ShowStatusLine(const ClockReading& clock) {
-    int row = 1, column = 1;
     const int savedFrom = Session.LocalWindow;
-    WindowGetCursor(savedFrom, row, column);
     const int firstRow = Session.StatusHigh != 0 ? 23 : 24;
-    Session.LocalWindow = StatusWindow;
     const bool draw = !StillShown(firstRow, clock);
+    // Without a drawing the main window's cursor, and the screen's with it,
+    // stay where they are: the cursor is put back only after a drawing, or
+    // when the line was shown from another window.
+    const bool putBack = draw || savedFrom != 1;
+    int row = 1, column = 1;
+    if (putBack) WindowGetCursor(savedFrom, row, column);
+    Session.LocalWindow = StatusWindow;
     if (draw) {
         ShowLocalCursor(false);
         FirstLine(firstRow);
@@ -141,7 +145,5 @@ void ShowStatusLine(const ClockReading& clock) {
     ShowLocalCursor(true);
     SetLocalColor(static_cast<int>(Session.InputColor), static_cast<int>(Session.CurrentBg));
     Session.LocalWindow = 1;
-    // Without a drawing the main window's cursor, and the screen's with it,
-    // stayed where they were.
-    if (draw || savedFrom != 1) LocateLocal(row, column);
+    if (putBack) LocateLocal(row, column);
 }
