@@ -8,7 +8,8 @@
 namespace {
 
 void PrintField(ListingField field, int color, int lineEnds, bool blankBehind) {
-    std::string text(RecordBuffer.Get(field));
+    static std::string text;  // its room serves every field of every row
+    text.assign(RecordBuffer.Get(field));
     if (blankBehind) text += ' ';
     PrintText(text, 0, lineEnds, color);
 }
