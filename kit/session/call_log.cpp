@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "door/upper_case.h"
@@ -14,6 +13,7 @@
 #include "kit/session/clock_helpers.h"
 #include "kit/session/fatal_exit.h"
 #include "kit/session/session_state.h"
+#include "kit/session/text_helpers.h"
 #include "kit/session/whole_rounding.h"
 
 namespace {
@@ -58,11 +58,9 @@ std::string Stamp() {
     const ClockReading now = ReadClock();
     const auto seconds = static_cast<int>(now.secondsSinceMidnight);
     const auto node = static_cast<long>(RoundHalfAwayFromZero(Session.NodeNumber));
-    char stamp[96];
-    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d node %s pid %ld: ", now.year, now.month,
-                  now.day, seconds / 3600, seconds / 60 % 60, seconds % 60,
-                  node > 0 ? std::to_string(node).c_str() : "-", static_cast<long>(getpid()));
-    return stamp;
+    return ZeroPadded(now.year, 4) + '-' + ZeroPadded(now.month, 2) + '-' + ZeroPadded(now.day, 2) + ' ' +
+           ZeroPadded(seconds / 3600, 2) + ':' + ZeroPadded(seconds / 60 % 60, 2) + ':' + ZeroPadded(seconds % 60, 2) +
+           " node " + (node > 0 ? std::to_string(node) : "-") + " pid " + std::to_string(getpid()) + ": ";
 }
 
 std::string Printable(std::string_view text) {

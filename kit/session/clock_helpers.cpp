@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 
 #include "driver/clock.h"
 #include "driver/local_terminal.h"
 #include "driver/wakeup.h"
 #include "kit/session/session_state.h"
+#include "kit/session/text_helpers.h"
 #include "kit/terminal/comm_port.h"
 
 double CallClockMinute() { return CallClockMinute(ReadClock()); }
@@ -69,7 +69,5 @@ std::string ClockHourMinute() { return ClockHourMinute(ReadClock()); }
 
 std::string ClockHourMinute(const ClockReading& now) {
     const int minuteOfDay = static_cast<int>(now.secondsSinceMidnight / 60);
-    char text[8];
-    std::snprintf(text, sizeof text, "%02d:%02d", minuteOfDay / 60 % 24, minuteOfDay % 60);
-    return text;
+    return ZeroPadded(minuteOfDay / 60 % 24, 2) + ':' + ZeroPadded(minuteOfDay % 60, 2);
 }

@@ -1,6 +1,5 @@
 #include "kit/session/drop_common.h"
 
-#include <cstdio>
 
 #include "door/file_replace.h"
 #include "driver/clock.h"
@@ -120,10 +119,7 @@ void StartCallClock(float minutesLeft) {
     Session.CallStartDay = now.dayNumber;
     Session.LogoffMinute = static_cast<float>(RoundDown(seconds / 60) + minutesLeft);
     Session.MinutesLeftNow = MinutesLeft();
-    const int wholeSeconds = static_cast<int>(seconds);
-    char time[8];
-    std::snprintf(time, sizeof time, "%02d:%02d", wholeSeconds / 3600 % 24, wholeSeconds / 60 % 60);
-    Session.TimeOn = time;
+    Session.TimeOn = ClockHourMinute(now);
 }
 
 void FinishReading() {

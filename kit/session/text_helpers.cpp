@@ -9,6 +9,12 @@ std::string TrimBoth(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
+std::string ZeroPadded(int value, int width) {
+    std::string digits = std::to_string(value);
+    if (static_cast<int>(digits.size()) < width) digits.insert(0, static_cast<size_t>(width) - digits.size(), '0');
+    return digits;
+}
+
 std::string CutRange(std::string_view text, int from, int to) {
     const int length = static_cast<int>(text.size());
     const int keepBefore = std::clamp(from - 1, 0, length);

@@ -16,4 +16,12 @@ TEST(TextHelpers, TrimBothAndCutRange) {
         EXPECT_EQ(CutRange(c.text, c.from, c.to), c.expected) << c.text << " " << c.from << ".." << c.to;
 }
 
+TEST(TextHelpers, ZeroPaddedFillsToTheWidthOnly) {
+    EXPECT_EQ(ZeroPadded(7, 2), "07");
+    EXPECT_EQ(ZeroPadded(0, 2), "00");
+    EXPECT_EQ(ZeroPadded(59, 2), "59");
+    EXPECT_EQ(ZeroPadded(2026, 4), "2026");
+    EXPECT_EQ(ZeroPadded(123, 2), "123");
+}
+
 }  // namespace

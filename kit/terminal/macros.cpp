@@ -1,11 +1,11 @@
 #include "kit/terminal/macros.h"
 
-#include <cstdio>
 
 #include "driver/clock.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/number_form.h"
 #include "kit/session/session_state.h"
+#include "kit/session/text_helpers.h"
 #include "kit/session/whole_rounding.h"
 #include "kit/terminal/more_prompts.h"
 #include "kit/terminal/output.h"
@@ -17,9 +17,7 @@ std::string Count(int16_t value) { return Decimal(static_cast<int32_t>(value)); 
 
 std::string SystemDate() {
     const ClockReading now = ReadClock();
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d-%02d-%04d", now.month % 100, now.day % 100, now.year % 10000);
-    return text;
+    return ZeroPadded(now.month % 100, 2) + '-' + ZeroPadded(now.day % 100, 2) + '-' + ZeroPadded(now.year % 10000, 4);
 }
 
 std::string Action(void (*action)()) {
