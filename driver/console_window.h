@@ -33,16 +33,10 @@ ConsoleWindow* FindConsoleWindow(int number);
 // Stores one character with the window's attribute at the cursor and moves on,
 // wrapping (and word wrapping) past the right column.
 void StoreCharacter(ConsoleWindow& window, uint8_t character);
-// Stores the leading characters of text that are neither control characters
-// nor the start of an escape sequence, as StoreCharacter would, as far as
-// they fit before the window's last column; returns how many it stored.
+// Stores the leading characters of text from 32 up, as StoreCharacter would,
+// as far as they fit before the window's last column, unless an escape
+// sequence is under way; returns how many it stored.
 size_t StoreRowRun(ConsoleWindow& window, std::string_view text);
-// The characters WindowWrite acts on instead of storing them: CR, LF, BS,
-// BEL, TAB and FF.
-inline bool IsConsoleControl(uint8_t character) {
-    constexpr uint32_t Controls = 1u << '\r' | 1u << '\n' | 1u << '\b' | 1u << '\a' | 1u << '\t' | 1u << '\f';
-    return character < 32 && ((Controls >> character) & 1) != 0;
-}
 // Down one row; on the bottom row the rectangle scrolls up instead.
 void LineFeed(ConsoleWindow& window);
 // Blanks the rectangle and puts the cursor at its top left corner.

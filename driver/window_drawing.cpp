@@ -83,8 +83,7 @@ void StoreCharacter(ConsoleWindow& window, uint8_t character) {
 }
 
 size_t StoreRowRun(ConsoleWindow& window, std::string_view text) {
-    const bool escapesAct = window.ansiMode;
-    if (escapesAct && window.ansiState != AnsiState::None) return 0;
+    if (window.ansiMode && window.ansiState != AnsiState::None) return 0;
     // The last column is left to StoreCharacter, which wraps after it.
     const size_t room = static_cast<size_t>(std::max(0, window.right - window.cursorColumn));
     const size_t length = std::min(room, text.size());
@@ -92,7 +91,9 @@ size_t StoreRowRun(ConsoleWindow& window, std::string_view text) {
     size_t stored = 0;
     for (; stored < length; ++stored, cell += 2) {
         const auto character = static_cast<uint8_t>(text[stored]);
-        if (IsConsoleControl(character) || (escapesAct && character == 27)) break;
+        // The controls and ESC lie below 32: the run stops at any code there,
+        // and WriteByte acts on it or draws it.
+        if (character < 32) break;
         cell[0] = character;
         cell[1] = window.attribute;
     }
