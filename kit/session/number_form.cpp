@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kit/session/text_helpers.h"
+
 namespace {
 
 // The digits of a finite, positive value rounded to `significant` digits,
@@ -47,9 +49,7 @@ std::string Scaled(const Decimal& d, char letter) {
     std::string text = d.digits.substr(0, 1);
     if (d.digits.size() > 1) text += "." + d.digits.substr(1);
     const int exponent = d.pointAt - 1;
-    char tail[16];
-    std::snprintf(tail, sizeof tail, "%c%c%02d", letter, exponent < 0 ? '-' : '+', std::abs(exponent));
-    return text + tail;
+    return text + letter + (exponent < 0 ? '-' : '+') + ZeroPadded(std::abs(exponent), 2);
 }
 
 // A whole number within the digits the type keeps: its digits are the
