@@ -1,6 +1,5 @@
 #include "kit/session/drop_common.h"
 
-
 #include "door/file_replace.h"
 #include "driver/clock.h"
 #include "driver/serial_line.h"

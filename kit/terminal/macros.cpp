@@ -1,6 +1,5 @@
 #include "kit/terminal/macros.h"
 
-
 #include "driver/clock.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/number_form.h"
