@@ -7,6 +7,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "driver/clock.h"
 #include "driver/console.h"
@@ -90,33 +91,45 @@ void SecondLine(int row, const ClockReading& now) {
 // so it is drawn only when one of these changed, or its cells did. They are
 // compared where they stand (within the expression that asks for them) and
 // copied only when the line is drawn.
-auto Inputs(const int& firstRow, const int& clockMinute) {
+auto Figures(const int& firstRow, const int& clockMinute) {
     return std::tie(firstRow, clockMinute, Session.BaudRate, Session.NetworkMode, Session.NodeNumber,
                     Session.PrinterOn, Session.BellFlag, Session.CallerAlarm, Session.GraphicsMode,
-                    Session.MinutesLeftNow, Session.ExitToDos, Session.SysopNext, Session.UserName,
-                    Session.ProgramName, Session.ProgramVersion, Session.TimeOn);
+                    Session.MinutesLeftNow, Session.ExitToDos, Session.SysopNext);
 }
+auto Texts() { return std::tie(Session.UserName, Session.ProgramName, Session.ProgramVersion, Session.TimeOn); }
 
 // The inputs' values, as the last drawing took them.
 template <typename... Fields>
 std::tuple<std::decay_t<Fields>...> ValuesOf(const std::tuple<Fields&...>&);
-using DrawnInputs = decltype(ValuesOf(Inputs(0, 0)));
+using DrawnFigures = decltype(ValuesOf(Figures(0, 0)));
+using DrawnTexts = decltype(ValuesOf(Texts()));
 
 constexpr size_t StatusBytes = 2 * ScreenColumns * 2;  // the two rows' cells
 
-DrawnInputs drawn;
+DrawnFigures drawnFigures;
+DrawnTexts drawnTexts;
 uint8_t drawnCells[StatusBytes];  // as the last drawing left them
 
 const uint8_t* StatusCells(int firstRow) { return VideoMemory() + (firstRow - 1) * ScreenColumns * 2; }
 
 int ClockMinute(const ClockReading& clock) { return static_cast<int>(clock.secondsSinceMidnight / 60); }
 
+// The texts are as drawn. They almost always are, so every length is
+// compared before any characters are.
+template <size_t... Text>
+bool SameTexts(const DrawnTexts& drawn, const decltype(Texts())& now, std::index_sequence<Text...>) {
+    return ((std::get<Text>(drawn).size() == std::get<Text>(now).size()) && ...) &&
+           ((std::memcmp(std::get<Text>(drawn).data(), std::get<Text>(now).data(), std::get<Text>(now).size()) == 0) &&
+            ...);
+}
+
 // The line stands as drawn: its inputs, its cells and the status window's
 // cursor, which drawing leaves behind the second row.
 bool StillShown(int firstRow, const ClockReading& clock) {
     int row = 0, column = 0;
     WindowGetCursor(StatusWindow, row, column);
-    return row == firstRow + 1 && column == LastColumn && drawn == Inputs(firstRow, ClockMinute(clock)) &&
+    return row == firstRow + 1 && column == LastColumn && drawnFigures == Figures(firstRow, ClockMinute(clock)) &&
+           SameTexts(drawnTexts, Texts(), std::make_index_sequence<std::tuple_size_v<DrawnTexts>>()) &&
            std::memcmp(StatusCells(firstRow), drawnCells, StatusBytes) == 0;
 }
 
@@ -139,7 +152,8 @@ void ShowStatusLine(const ClockReading& clock) {
         ShowLocalCursor(false);
         FirstLine(firstRow);
         SecondLine(firstRow + 1, clock);
-        drawn = Inputs(firstRow, ClockMinute(clock));
+        drawnFigures = Figures(firstRow, ClockMinute(clock));
+        drawnTexts = Texts();
         std::memcpy(drawnCells, StatusCells(firstRow), StatusBytes);
     }
     ShowLocalCursor(true);

@@ -126,6 +126,17 @@ TEST_F(StatusLine, ShownAgainAfterTheClockTheMinutesOrTheCellsChanged) {
     EXPECT_EQ(CellAttribute(24, 1), 0x70);
 }
 
+// A text changed to another of its length, even in place, still shows.
+TEST_F(StatusLine, ShownAgainAfterATextChangedToOneOfTheSameLength) {
+    ShowStatusLine();
+    Session.TimeOn = "12:35";
+    ShowStatusLine();
+    EXPECT_EQ(ScreenRow(25).substr(67), "12:35 13:07");
+    Session.UserName[0] = 'M';
+    ShowStatusLine();
+    EXPECT_EQ(ScreenRow(24).substr(0, 20), "   (Local) MOHN DOE ");
+}
+
 // A main window that reaches the status rows can write over the line.
 TEST_F(StatusLine, ShownAgainAfterTheMainWindowWroteOverIt) {
     ShowStatusLine();
