@@ -17,12 +17,11 @@ std::array<uint8_t, VideoPageSize * VideoPageCount> MakeClearedPages() {
     return pages;
 }
 
-std::array<uint8_t, VideoPageSize * VideoPageCount> pages = MakeClearedPages();
 HardwareCursor cursor;
 
 }  // namespace
 
-uint8_t* VideoPage(int page) { return pages.data() + page * VideoPageSize; }
+std::array<uint8_t, VideoPageSize * VideoPageCount> VideoPages = MakeClearedPages();
 
 uint8_t* VideoMemory() {
     LocalTerminalStartOnce();

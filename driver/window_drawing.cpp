@@ -52,8 +52,12 @@ bool WrapWord(ConsoleWindow& window) {
 
 void BlankCells(ConsoleWindow& window, int row, int fromColumn, int toColumn) {
     uint8_t* cell = Cell(window, row, fromColumn);
-    const uint8_t blank[2] = {' ', window.attribute};
-    for (int column = fromColumn; column <= toColumn; ++column, cell += 2) std::memcpy(cell, blank, sizeof blank);
+    const uint8_t a = window.attribute;
+    // Eight cells go in one store, the rest one by one.
+    const uint8_t blanks[16] = {' ', a, ' ', a, ' ', a, ' ', a, ' ', a, ' ', a, ' ', a, ' ', a};
+    int column = fromColumn;
+    for (; column + 8 <= toColumn + 1; column += 8, cell += sizeof blanks) std::memcpy(cell, blanks, sizeof blanks);
+    for (; column <= toColumn; ++column, cell += 2) std::memcpy(cell, blanks, 2);
 }
 
 void LineFeed(ConsoleWindow& window) {
@@ -87,6 +91,7 @@ size_t StoreRowRun(ConsoleWindow& window, std::string_view text) {
     // The last column is left to StoreCharacter, which wraps after it.
     const size_t room = static_cast<size_t>(std::max(0, window.right - window.cursorColumn));
     const size_t length = std::min(room, text.size());
+    if (length == 0) return 0;
     uint8_t* cell = Cell(window, window.cursorRow, window.cursorColumn);
     size_t stored = 0;
     for (; stored < length; ++stored, cell += 2) {
