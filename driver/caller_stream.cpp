@@ -31,6 +31,29 @@ size_t AsciiEnd(std::string_view text, size_t from) {
     return from;
 }
 
+// The conversions are kept out of CallerBytes, whose common case (nothing
+// to change) then saves no registers.
+
+// The text in UTF-8 from its first byte outside ASCII, at `end`, on.
+[[gnu::noinline]] std::string_view Utf8Form(std::string_view text, size_t end, std::string& buffer) {
+    buffer.assign(text.substr(0, end));
+    while (end < text.size()) {
+        AppendCp437AsUtf8(buffer, static_cast<unsigned char>(text[end]));
+        const size_t next = AsciiEnd(text, end + 1);
+        buffer.append(text.substr(end + 1, next - end - 1));
+        end = next;
+    }
+    return buffer;
+}
+
+// The text with any 0xFF in it doubled.
+[[gnu::noinline]] std::string_view TelnetForm(std::string_view text, std::string& buffer) {
+    if (std::memchr(text.data(), 0xFF, text.size()) == nullptr) return text;
+    buffer.clear();
+    AppendTelnetData(text, buffer);
+    return buffer;
+}
+
 }  // namespace
 
 void ChooseTelnet(TelnetChoice choice) { telnetChoice = choice; }
@@ -60,21 +83,10 @@ std::string_view CallerBytes(std::string_view text, std::string& buffer) {
         // UTF-8 holds no 0xFF, so telnet needs nothing more of it. Control
         // codes stay what they are. Text in ASCII, as most is, goes as it is;
         // otherwise runs of ASCII are copied whole.
-        size_t end = AsciiEnd(text, 0);
-        if (end == text.size()) return text;
-        buffer.assign(text.substr(0, end));
-        while (end < text.size()) {
-            AppendCp437AsUtf8(buffer, static_cast<unsigned char>(text[end]));
-            const size_t next = AsciiEnd(text, end + 1);
-            buffer.append(text.substr(end + 1, next - end - 1));
-            end = next;
-        }
-        return buffer;
+        const size_t end = AsciiEnd(text, 0);
+        return end == text.size() ? text : Utf8Form(text, end, buffer);
     }
-    if (!telnetOn || std::memchr(text.data(), 0xFF, text.size()) == nullptr) return text;
-    buffer.clear();
-    AppendTelnetData(text, buffer);
-    return buffer;
+    return telnetOn ? TelnetForm(text, buffer) : text;
 }
 
 void CallerReceived(std::string_view bytes, std::string& answers, double now) {
