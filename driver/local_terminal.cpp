@@ -49,7 +49,6 @@ char keptScreen[64 * 1024];
 volatile size_t keptScreenLength = 0;
 
 bool disabled = false;
-bool started = false;
 bool present = false;
 bool suspended = false;
 // Set by SIGWINCH: the size is read again before the next frame.
@@ -260,9 +259,10 @@ void KeepMainWindowLines() {
 
 }  // namespace
 
-void LocalTerminalStartOnce() {
-    if (started) return;
-    started = true;
+bool LocalTerminalStarted = false;
+
+void StartLocalTerminal() {
+    LocalTerminalStarted = true;
     if (disabled || !isatty(outputFd)) return;
     keyboardFd = FindKeyboard();
     settingsFd = keyboardFd >= 0 ? keyboardFd : outputFd;

@@ -5,9 +5,15 @@
 
 // What the console tells the sysop's terminal (local_terminal.cpp).
 
-// Every console operation calls this first: the first call decides whether the
-// sysop's terminal is used and takes it over.
-void LocalTerminalStartOnce();
+// Every console operation calls LocalTerminalStartOnce first: the first call
+// decides whether the sysop's terminal is used and takes it over. The test
+// that it has been called is inline, and the start marked cold so that the
+// operations, which come by the thousand, save no registers for it.
+extern bool LocalTerminalStarted;
+[[gnu::cold]] void StartLocalTerminal();
+inline void LocalTerminalStartOnce() {
+    if (!LocalTerminalStarted) StartLocalTerminal();
+}
 
 // Cells or the cursor may have changed: the terminal repaints when a frame is due.
 void LocalTerminalScreenChanged();
