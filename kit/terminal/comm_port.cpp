@@ -1,4 +1,3 @@
-#include "kit/session/whole_rounding.h"
 #include "kit/terminal/comm_port.h"
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "kit/session/fatal_exit.h"
 #include "kit/session/number_form.h"
 #include "kit/session/session_state.h"
+#include "kit/session/whole_rounding.h"
 #include "kit/terminal/output.h"
 
 namespace {
@@ -165,7 +165,13 @@ void StartCallerSide(int16_t port) {
 
 }  // namespace
 
-int16_t CommPortNumber() { return static_cast<int16_t>(RoundHalfAwayFromZero(Session.CommPort)); }
+int16_t CommPortNumber() {
+    // Asked for with every send and carrier check; the number is nearly
+    // always whole already, and then needs no rounding.
+    const float port = Session.CommPort;
+    const bool whole = port >= 0 && port <= 32767 && port == static_cast<float>(static_cast<int16_t>(port));
+    return whole ? static_cast<int16_t>(port) : static_cast<int16_t>(RoundHalfAwayFromZero(port));
+}
 
 void OpenCommPort(const std::string& irqText, const std::string& addrText) {
     const int16_t port = CommPortNumber();

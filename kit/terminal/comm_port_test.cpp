@@ -61,6 +61,20 @@ TEST_F(CommPort, RateCodesAndLockedRate) {
     }
 }
 
+// A whole number is taken as it is; any other rounds, a half away from zero.
+TEST(CommPortNumber, WholeNumbersStandAndFractionsRoundHalfAway) {
+    const struct {
+        float commPort;
+        int16_t port;
+    } cases[] = {{0, 0}, {1, 1}, {4, 4}, {32767, 32767}, {-0.0f, 0}, {-2, -2},
+                 {1.5f, 2}, {2.4999f, 2}, {0.5f, 1}, {-0.5f, -1}, {-1.5f, -2}};
+    for (const auto& c : cases) {
+        Session.CommPort = c.commPort;
+        EXPECT_EQ(CommPortNumber(), c.port) << c.commPort;
+    }
+    Session.CommPort = 0;
+}
+
 TEST_F(CommPort, LocalSessionLeavesThePortAlone) {
     Session.BaudRate = 1;
     Session.CommPort = 1;
