@@ -73,10 +73,14 @@ function(place_rare_code_apart target)
     string(APPEND inputs "    *${object}(.text .text.*)\n")
   endforeach()
   string(APPEND inputs "    *(.text.unlikely .text.unlikely.*)\n")
-  # A page boundary keeps the headers out of the executable segment.
+  # A page boundary keeps the headers out of the executable segment. The
+  # kernel maps a file's pages in aligned 64 KiB windows around each fault,
+  # so the block starts and ends on such a boundary, and the segments are
+  # aligned to it (the kernel then loads them at such an address): otherwise
+  # a window holding both rare and everyday code maps the rare part too.
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_rare_code.ld)
   file(CONFIGURE OUTPUT ${script} CONTENT
-       "SECTIONS\n{\n  . = ALIGN(CONSTANT (MAXPAGESIZE));\n  .text.rare :\n  {\n${inputs}  }\n}\nINSERT BEFORE .init;\n")
-  target_link_options(${target} PRIVATE -Wl,-T,${script})
+       "SECTIONS\n{\n  . = ALIGN(CONSTANT (MAXPAGESIZE));\n  .text.rare :\n  {\n${inputs}  }\n  . = ALIGN(CONSTANT (MAXPAGESIZE));\n}\nINSERT BEFORE .init;\n")
+  target_link_options(${target} PRIVATE -Wl,-T,${script} -Wl,-z,max-page-size=0x10000)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
 endfunction()
