@@ -40,12 +40,34 @@ void ShowPlainRun(std::string_view run) {
     if (Session.LocalTextOff == 0) WriteLocal(run, 0);
 }
 
-// Blanks for a centred text, from the column CenterNext asked for.
-std::string CentringIndent() {
+// How many blanks a centred text begins with, from the column CenterNext
+// asked for.
+size_t CentringIndent() {
     const int indent = std::max(0, static_cast<int>(Session.CenterColumn) - LocalCursorColumn());
     Session.CenterColumn = 0;
-    return std::string(static_cast<size_t>(indent), ' ');
+    return static_cast<size_t>(indent);
 }
+
+// A time warning may print and ask, and so change the field a text lives in:
+// the text is shown from a copy. The outermost text's copy keeps its room from
+// text to text; a text printed while that copy is in use gets its own.
+class ShownCopy {
+public:
+    ShownCopy() : kept_(!keptInUse) { keptInUse = true; }
+    ~ShownCopy() {
+        if (kept_) keptInUse = false;
+    }
+    ShownCopy(const ShownCopy&) = delete;
+    ShownCopy& operator=(const ShownCopy&) = delete;
+
+    std::string& Text() { return kept_ ? keptRoom : own_; }
+
+private:
+    static inline std::string keptRoom;
+    static inline bool keptInUse = false;
+    const bool kept_;
+    std::string own_;
+};
 
 // The plain characters and the "@" codes of a text, in their order.
 void ShowTextAndCodes(std::string_view text) {
@@ -106,8 +128,9 @@ void PrintText(std::string_view text, int beep, int lineEnds, int color) {
     std::string sequence;
     SetColor(sequence, color, static_cast<int>(Session.CurrentBg));
     if (!sequence.empty()) SendRemote(sequence);
-    // A time warning may print and ask, and so change the field text lives in.
-    std::string shown = Session.CenterColumn != 0 ? CentringIndent() : std::string();
+    ShownCopy copy;
+    std::string& shown = copy.Text();
+    shown.assign(Session.CenterColumn != 0 ? CentringIndent() : 0, ' ');
     shown += text;
     if (Session.BlinkFlag == 1) {
         // The caller's terminal stops blinking behind the text; locally the
