@@ -110,6 +110,10 @@ DrawnFigures drawnFigures;
 DrawnTexts drawnTexts;
 uint8_t drawnCells[StatusBytes];  // as the last drawing left them
 
+// The input colour the status window was last left in. Only the line sets
+// that window's colour, so while the input colour stays, so does the window's.
+std::pair<int, int> leftColour;
+
 const uint8_t* StatusCells(int firstRow) { return VideoMemory() + (firstRow - 1) * ScreenColumns * 2; }
 
 int ClockMinute(const ClockReading& clock) { return static_cast<int>(clock.secondsSinceMidnight / 60); }
@@ -157,7 +161,11 @@ void ShowStatusLine(const ClockReading& clock) {
         std::memcpy(drawnCells, StatusCells(firstRow), StatusBytes);
     }
     ShowLocalCursor(true);
-    SetLocalColor(static_cast<int>(Session.InputColor), static_cast<int>(Session.CurrentBg));
+    const std::pair inputColour(static_cast<int>(Session.InputColor), static_cast<int>(Session.CurrentBg));
+    if (draw || inputColour != leftColour) {
+        SetLocalColor(inputColour.first, inputColour.second);
+        leftColour = inputColour;
+    }
     Session.LocalWindow = 1;
     if (putBack) LocateLocal(row, column);
 }

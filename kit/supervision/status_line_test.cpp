@@ -169,6 +169,12 @@ TEST_F(StatusLine, UnchangedLineLeavesTheWindowAsADrawingWould) {
     WindowLocate(2, 24, 1);
     WindowWrite(2, "x");
     EXPECT_EQ(CellAttribute(24, 1), 0x1A);
+    ShowStatusLine();  // drawn again over the "x"
+    Session.CurrentBg = 4;
+    ShowStatusLine();
+    WindowLocate(2, 24, 1);
+    WindowWrite(2, "x");
+    EXPECT_EQ(CellAttribute(24, 1), 0x4A);
 }
 
 }  // namespace
