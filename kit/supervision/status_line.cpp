@@ -153,14 +153,15 @@ void ShowStatusLine(const ClockReading& clock) {
     if (putBack) WindowGetCursor(savedFrom, row, column);
     Session.LocalWindow = StatusWindow;
     if (draw) {
+        // The local cursor is hidden only while the line is drawn.
         ShowLocalCursor(false);
         FirstLine(firstRow);
         SecondLine(firstRow + 1, clock);
         drawnFigures = Figures(firstRow, ClockMinute(clock));
         drawnTexts = Texts();
         std::memcpy(drawnCells, StatusCells(firstRow), StatusBytes);
+        ShowLocalCursor(true);
     }
-    ShowLocalCursor(true);
     const std::pair inputColour(static_cast<int>(Session.InputColor), static_cast<int>(Session.CurrentBg));
     if (draw || inputColour != leftColour) {
         SetLocalColor(inputColour.first, inputColour.second);
