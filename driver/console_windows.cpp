@@ -151,11 +151,3 @@ int16_t WindowSetAttribute(int number, int attribute) {
     window->attribute = static_cast<uint8_t>(attribute & 0xFF);
     return Success;
 }
-
-int ColorAttribute(int foreground, int background) {
-    if (foreground > 15) {
-        foreground -= 16;
-        background += 8;
-    }
-    return background * 16 + foreground;
-}
