@@ -96,9 +96,7 @@ size_t StoreRowRun(ConsoleWindow& window, std::string_view text) {
     size_t stored = 0;
     for (; stored < length; ++stored, cell += 2) {
         const auto character = static_cast<uint8_t>(text[stored]);
-        // The controls and ESC lie below 32: the run stops at any code there,
-        // and WriteByte acts on it or draws it.
-        if (character < 32) break;
+        if (EndsCharacterRun(character)) break;
         cell[0] = character;
         cell[1] = window.attribute;
     }
