@@ -19,10 +19,28 @@ TelnetLine telnet;
 CallerKeys keys;
 std::string data;
 
+// A byte outside ASCII has its top bit set: eight bytes are looked at in one.
+constexpr uint64_t TopBits = 0x8080808080808080;
+
+// Whether the whole text is ASCII. A text of eight bytes or more is read in
+// words, the last one overlapping those before it, so no byte is left over.
+bool IsAscii(std::string_view text) {
+    uint64_t word = 0;
+    uint64_t seen = 0;
+    if (text.size() < sizeof word) {
+        for (const char c : text) seen |= static_cast<unsigned char>(c);
+        return (seen & TopBits) == 0;
+    }
+    for (size_t at = 0; at + sizeof word <= text.size(); at += sizeof word) {
+        std::memcpy(&word, text.data() + at, sizeof word);
+        seen |= word;
+    }
+    std::memcpy(&word, text.data() + text.size() - sizeof word, sizeof word);
+    return ((seen | word) & TopBits) == 0;
+}
+
 // Where the first byte at or after `from` that is not ASCII stands, or the end.
 size_t AsciiEnd(std::string_view text, size_t from) {
-    // Eight bytes at a time first: a byte outside ASCII has its top bit set.
-    constexpr uint64_t TopBits = 0x8080808080808080;
     for (uint64_t word = 0; from + sizeof word <= text.size(); from += sizeof word) {
         std::memcpy(&word, text.data() + from, sizeof word);
         if ((word & TopBits) != 0) break;
@@ -34,8 +52,9 @@ size_t AsciiEnd(std::string_view text, size_t from) {
 // The conversions are kept out of CallerBytes, whose common case (nothing
 // to change) then saves no registers.
 
-// The text in UTF-8 from its first byte outside ASCII, at `end`, on.
-[[gnu::noinline]] std::string_view Utf8Form(std::string_view text, size_t end, std::string& buffer) {
+// The text in UTF-8: runs of ASCII are copied whole.
+[[gnu::noinline]] std::string_view Utf8Form(std::string_view text, std::string& buffer) {
+    size_t end = AsciiEnd(text, 0);
     buffer.assign(text.substr(0, end));
     while (end < text.size()) {
         AppendCp437AsUtf8(buffer, static_cast<unsigned char>(text[end]));
@@ -81,10 +100,8 @@ void DecideCallerCharset(bool isUtf8) {
 std::string_view CallerBytes(std::string_view text, std::string& buffer) {
     if (utf8) {
         // UTF-8 holds no 0xFF, so telnet needs nothing more of it. Control
-        // codes stay what they are. Text in ASCII, as most is, goes as it is;
-        // otherwise runs of ASCII are copied whole.
-        const size_t end = AsciiEnd(text, 0);
-        return end == text.size() ? text : Utf8Form(text, end, buffer);
+        // codes stay what they are. Text in ASCII, as most is, goes as it is.
+        return IsAscii(text) ? text : Utf8Form(text, buffer);
     }
     return telnetOn ? TelnetForm(text, buffer) : text;
 }
