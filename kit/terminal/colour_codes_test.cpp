@@ -31,6 +31,7 @@ TEST_F(ColourCodes, AnsiColorSwapsRedAndBlueAndMarksBrightForegrounds) {
 TEST_F(ColourCodes, AnsiColorWritesNumbersBeyondThePcColoursAsTheyStand) {
     EXPECT_EQ(AnsiColor(17, 0), Esc + "[1;9;40m");
     EXPECT_EQ(AnsiColor(18, 8), Esc + "[1;10;18m");
+    EXPECT_EQ(AnsiColor(14, 9), Esc + "[1;33;19m");
     EXPECT_EQ(AnsiColor(-1, -1), Esc + "[0;-1;9m");
     EXPECT_EQ(AnsiColor(99, 89), Esc + "[1;91;99m");
     EXPECT_EQ(AnsiColor(120, 95), Esc + "[1;112;105m");
