@@ -52,9 +52,12 @@ bool WrapWord(ConsoleWindow& window) {
 
 void BlankCells(ConsoleWindow& window, int row, int fromColumn, int toColumn) {
     uint8_t* cell = Cell(window, row, fromColumn);
-    const uint8_t a = window.attribute;
     // Eight cells go in one store, the rest one by one.
-    const uint8_t blanks[16] = {' ', a, ' ', a, ' ', a, ' ', a, ' ', a, ' ', a, ' ', a, ' ', a};
+    uint8_t blanks[16];
+    for (size_t at = 0; at < sizeof blanks; at += 2) {
+        blanks[at] = ' ';
+        blanks[at + 1] = window.attribute;
+    }
     int column = fromColumn;
     for (; column + 8 <= toColumn + 1; column += 8, cell += sizeof blanks) std::memcpy(cell, blanks, sizeof blanks);
     for (; column <= toColumn; ++column, cell += 2) std::memcpy(cell, blanks, 2);
