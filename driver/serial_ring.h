@@ -29,12 +29,6 @@ public:
     bool Put(std::string_view text) {
         const int length = static_cast<int>(text.size());
         if (length > Free()) return false;
-        if (length == 1) {  // the door's output comes one character at a time
-            bytes_[head_] = text[0];
-            head_ = Wrapped(head_ + 1);
-            count_.fetch_add(1);
-            return true;
-        }
         const int first = std::min(length, RingSize - head_);
         std::memcpy(bytes_ + head_, text.data(), first);
         if (length > first) std::memcpy(bytes_, text.data() + first, length - first);
