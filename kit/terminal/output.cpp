@@ -130,7 +130,8 @@ void PrintText(std::string_view text, int beep, int lineEnds, int color) {
     if (!sequence.empty()) SendRemote(sequence);
     ShownCopy copy;
     std::string& shown = copy.Text();
-    shown.assign(Session.CenterColumn != 0 ? CentringIndent() : 0, ' ');
+    shown.clear();
+    if (Session.CenterColumn != 0) shown.append(CentringIndent(), ' ');
     shown += text;
     if (Session.BlinkFlag == 1) {
         // The caller's terminal stops blinking behind the text; locally the
