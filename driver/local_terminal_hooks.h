@@ -7,12 +7,14 @@
 
 // Every console operation calls LocalTerminalStartOnce first: the first call
 // decides whether the sysop's terminal is used and takes it over. The test
-// that it has been called is inline, and the start marked cold so that the
-// operations, which come by the thousand, save no registers for it.
+// that it has been called is inline, and the call to the start marked
+// unlikely so that the operations, which come by the thousand, save no
+// registers for it. The start itself is not marked cold: every session runs
+// it, and cold code is linked with the code a session seldom runs.
 extern bool LocalTerminalStarted;
-[[gnu::cold]] void StartLocalTerminal();
+void StartLocalTerminal();
 inline void LocalTerminalStartOnce() {
-    if (!LocalTerminalStarted) StartLocalTerminal();
+    if (!LocalTerminalStarted) [[unlikely]] StartLocalTerminal();
 }
 
 // Cells or the cursor may have changed: the terminal repaints when a frame is due.
