@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "kit/session/drop_test_support.h"
@@ -53,8 +55,16 @@ TEST(DropFileLines, NumberItemsAreTheNumberTheLineBeginsWith) {
         {"1\0" "2"s, 12},     {"-", 0},         {".5", 0.5},
         {"1E+07", 1e7},       {"-1.5D+16", -1.5e16}, {"2.5E-3", 2.5e-3}, {"2400E", 2400},
         {"7D-", 7},           {"3EXPERT", 3},
+        {"-0", -0.0},         {"999999999999999", 999999999999999.0},
+        {"-999999999999999", -999999999999999.0},
+        // Longer whole numbers are rounded once, as written digit by digit
+        // they would not be.
+        {"62808753336070428", 62808753336070428.0}, {"12345678901234567890", 12345678901234567890.0},
     };
-    for (const auto& [line, value] : cases) EXPECT_EQ(NumberItem(line), value) << line;
+    for (const auto& [line, value] : cases) {
+        EXPECT_EQ(NumberItem(line), value) << line;
+        EXPECT_EQ(std::signbit(NumberItem(line)), std::signbit(value)) << line;
+    }
     EXPECT_EQ(NumberItem(std::string(400, '9')), std::numeric_limits<double>::max());
 }
 
