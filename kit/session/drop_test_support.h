@@ -12,6 +12,7 @@
 
 #include "driver/console.h"
 #include "driver/local_terminal.h"
+#include "driver/serial_ports.h"
 #include "kit/session/drop_file_lines.h"
 #include "kit/session/session_state.h"
 #include "tests/support/fake_clock.h"
@@ -73,7 +74,11 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         directory_ = pattern;
     }
-    void TearDown() override { std::filesystem::remove_all(directory_); }
+    void TearDown() override {
+        std::filesystem::remove_all(directory_);
+        // The ports a test opened close with it: the next one finds both slots free.
+        DriverShutdown();
+    }
 
     // Puts the bytes into the drop file that the session names.
     void PlaceDropFile(const std::string& name, const std::string& bytes) {

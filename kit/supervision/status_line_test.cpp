@@ -84,6 +84,7 @@ TEST_F(StatusLine, StatusHighMovesItUpAndLeavesTheLastRow) {
     Session.StatusHigh = 1;
     WindowDefine(2, 0, 23, 1, 25, 80);
     WindowAnsiMode(2);
+    WindowClear(2);  // whatever an earlier line left on the last row
     ShowStatusLine();
     EXPECT_EQ(ScreenRow(23).substr(0, 10), "   (Local)");
     EXPECT_EQ(ScreenRow(24).substr(0, 13), " Palvane 4.0B");

@@ -111,6 +111,11 @@ TEST_F(DisplayFiles, NoAbortKeysLetsTheFileRun) {
     DisplayFile(Lines("file", 30), 0, 0, 0);
     EXPECT_TRUE(Shows(caller.NewBytes(), 30));
     EXPECT_EQ(RemoteKeyCount(), 1);
+    // The key is still the one typed, and is taken: the next test starts
+    // without it.
+    std::string key;
+    GetRemoteKey(key);
+    EXPECT_EQ(key, " ");
 }
 
 TEST_F(DisplayFiles, AMissingFileIsReportedWithABell) {
