@@ -22,28 +22,19 @@ std::string data;
 // A byte outside ASCII has its top bit set: eight bytes are looked at in one.
 constexpr uint64_t TopBits = 0x8080808080808080;
 
-// Whether the whole text is ASCII. A text of eight bytes or more is read in
-// words, the last one overlapping those before it, so no byte is left over.
-bool IsAscii(std::string_view text) {
-    uint64_t word = 0;
-    uint64_t seen = 0;
-    if (text.size() < sizeof word) {
-        for (const char c : text) seen |= static_cast<unsigned char>(c);
-        return (seen & TopBits) == 0;
-    }
-    for (size_t at = 0; at + sizeof word <= text.size(); at += sizeof word) {
-        std::memcpy(&word, text.data() + at, sizeof word);
-        seen |= word;
-    }
-    std::memcpy(&word, text.data() + text.size() - sizeof word, sizeof word);
-    return ((seen | word) & TopBits) == 0;
-}
-
 // Where the first byte at or after `from` that is not ASCII stands, or the end.
-size_t AsciiEnd(std::string_view text, size_t from) {
-    for (uint64_t word = 0; from + sizeof word <= text.size(); from += sizeof word) {
+// The bytes left after the whole words are looked at in one more word, the
+// text's last, which overlaps bytes already looked at: an ASCII text is
+// found so without a byte left over.
+inline size_t AsciiEnd(std::string_view text, size_t from) {
+    uint64_t word = 0;
+    for (; from + sizeof word <= text.size(); from += sizeof word) {
         std::memcpy(&word, text.data() + from, sizeof word);
         if ((word & TopBits) != 0) break;
+    }
+    if (from < text.size() && from + sizeof word > text.size() && text.size() >= sizeof word) {
+        std::memcpy(&word, text.data() + text.size() - sizeof word, sizeof word);
+        if ((word & TopBits) == 0) return text.size();
     }
     while (from < text.size() && static_cast<unsigned char>(text[from]) < 0x80) ++from;
     return from;
@@ -101,7 +92,7 @@ std::string_view CallerBytes(std::string_view text, std::string& buffer) {
     if (utf8) {
         // UTF-8 holds no 0xFF, so telnet needs nothing more of it. Control
         // codes stay what they are. Text in ASCII, as most is, goes as it is.
-        return IsAscii(text) ? text : Utf8Form(text, buffer);
+        return AsciiEnd(text, 0) == text.size() ? text : Utf8Form(text, buffer);
     }
     return telnetOn ? TelnetForm(text, buffer) : text;
 }
