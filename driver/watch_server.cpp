@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <optional>
+#include <memory>
 
 #include "driver/key_decoder.h"
 #include "driver/local_terminal_hooks.h"
@@ -70,8 +70,9 @@ int listenFd = -1;
 // Kept in a plain array for the restorer, which may run in a signal handler.
 char socketPath[sizeof(sockaddr_un{}.sun_path)] = {};
 // A place for each connection, made when one is taken: a Watcher holds a copy
-// of the screen, and no page of these is touched while nobody watches.
-std::optional<Watcher> watchers[MaxWatchers];
+// of the screen, so the places are pointers, and looking at them all touches
+// one page while nobody watches.
+std::unique_ptr<Watcher> watchers[MaxWatchers];
 int attachedCount = 0;
 int holder = -1;
 uint64_t nextOrder = 1;
@@ -133,7 +134,7 @@ void Paint(Watcher& watcher, const ScreenImage& image) {
 void PassKeyboard() {
     int next = -1;
     for (int i = 0; i < MaxWatchers; ++i) {
-        const std::optional<Watcher>& watcher = watchers[i];
+        const std::unique_ptr<Watcher>& watcher = watchers[i];
         if (watcher && watcher->attached && !watcher->ending && (next < 0 || watcher->order < watchers[next]->order))
             next = i;
     }
@@ -151,7 +152,7 @@ void Close(int index) {
 // Closes the connections that are done or gone.
 void Sweep() {
     for (int i = 0; i < MaxWatchers; ++i) {
-        const std::optional<Watcher>& watcher = watchers[i];
+        const std::unique_ptr<Watcher>& watcher = watchers[i];
         if (watcher && (watcher->broken || (watcher->ending && !watcher->Pending()))) Close(i);
     }
     // A holder being ended keeps the keyboard from nobody.
@@ -193,12 +194,12 @@ void AcceptWatchers() {
             Refuse(fd, "Refused: only the door's own user or root may watch this node");
             continue;
         }
-        std::optional<Watcher>* free = std::find(std::begin(watchers), std::end(watchers), std::nullopt);
+        std::unique_ptr<Watcher>* free = std::find(std::begin(watchers), std::end(watchers), nullptr);
         if (free == std::end(watchers)) {
             Refuse(fd, "Refused: this node has as many watchers as it takes");
             continue;
         }
-        free->emplace();
+        *free = std::make_unique<Watcher>();
         (*free)->fd = fd;
         (*free)->connected = SteadySeconds();
     }
@@ -208,7 +209,7 @@ void AcceptWatchers() {
 // nothing: it is ended (the wait looks at least once a second).
 void EndSilentConnections() {
     const double now = SteadySeconds();
-    for (std::optional<Watcher>& watcher : watchers)
+    for (std::unique_ptr<Watcher>& watcher : watchers)
         if (watcher && !watcher->greeted && !watcher->ending && now - watcher->connected > GreetingPatience)
             EndWatcher(*watcher, "No greeting: the connection ends");
 }
@@ -349,7 +350,7 @@ void PaintAll() {
     lastPaint = CoarseSteadySeconds();
     if (attachedCount == 0) return;
     const ScreenImage image = ShownScreenImage();
-    for (std::optional<Watcher>& watcher : watchers) {
+    for (std::unique_ptr<Watcher>& watcher : watchers) {
         if (!watcher) continue;
         Flush(*watcher);
         Paint(*watcher, image);
@@ -427,7 +428,7 @@ void WatchPaintNow() {
 }
 
 void WatchBell() {
-    for (std::optional<Watcher>& watcher : watchers)
+    for (std::unique_ptr<Watcher>& watcher : watchers)
         if (watcher && watcher->attached && !watcher->ending && !watcher->Pending())
             Queue(*watcher, WatchKind::Frame, "\a");
 }
@@ -471,7 +472,7 @@ int WatchAddPollDescriptors(pollfd* fds) {
     waiting = true;
     int count = 0;
     if (SteadySeconds() >= acceptResumes) fds[count++] = pollfd{listenFd, POLLIN, 0};
-    for (const std::optional<Watcher>& watcher : watchers) {
+    for (const std::unique_ptr<Watcher>& watcher : watchers) {
         if (!watcher) continue;
         const short events = static_cast<short>(POLLIN | (watcher->Pending() ? POLLOUT : 0));
         fds[count++] = pollfd{watcher->fd, events, 0};
