@@ -24,8 +24,8 @@
 #include <thread>
 #include <vector>
 
-#include "door/listing_file.h"
-#include "door/listing_record.h"
+#include "listfile/listing_file.h"
+#include "listfile/listing_record.h"
 
 namespace {
 

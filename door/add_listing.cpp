@@ -4,9 +4,9 @@
 #include "door/list_change_log.h"
 #include "door/menu_operations.h"
 #include "door/program_info.h"
-#include "door/upper_case.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/output.h"
+#include "listfile/upper_case.h"
 
 void AddListing() {
     if (RefuseWhenReadOnly()) return;

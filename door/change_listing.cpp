@@ -7,10 +7,10 @@
 #include "door/list_screen.h"
 #include "door/menu_operations.h"
 #include "door/program_info.h"
-#include "door/upper_case.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/line_input.h"
 #include "kit/terminal/output.h"
+#include "listfile/upper_case.h"
 
 namespace {
 

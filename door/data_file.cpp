@@ -3,10 +3,10 @@
 #include <string>
 
 #include "door/door_state.h"
-#include "door/listing_file.h"
 #include "kit/session/close_door.h"
 #include "kit/terminal/line_input.h"
 #include "kit/terminal/output.h"
+#include "listfile/listing_file.h"
 
 namespace {
 

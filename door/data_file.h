@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "door/listing_record.h"
+#include "listfile/listing_record.h"
 
 // The door's use of the list file "tarvell.dat" through the record buffer.
 // A file that cannot be opened, read or written ends the call through

@@ -3,10 +3,10 @@
 #include "door/data_file.h"
 #include "door/list_change_log.h"
 #include "door/menu_operations.h"
-#include "door/upper_case.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/line_input.h"
 #include "kit/terminal/output.h"
+#include "listfile/upper_case.h"
 
 bool DeleteListing(const std::string& name) {
     NewLines(1);

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "door/listing_record.h"
+#include "listfile/listing_record.h"
 
 // The listing door's own state, kept for the whole call.
 extern bool IsSysop;             // decided once after start-up

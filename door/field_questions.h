@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/listing_record.h"
+#include "listfile/listing_record.h"
 
 // One question about a listing field: the question, the width guide under it
 // and the answer behind "=> ". Control characters cannot be typed into the

@@ -6,11 +6,11 @@
 #include "door/door_state.h"
 #include "door/main_menu.h"
 #include "door/program_options.h"
-#include "door/upper_case.h"
 #include "kit/session/door_startup.h"
 #include "kit/session/session_state.h"
 #include "kit/supervision/watch_console.h"
 #include "kit/terminal/output.h"
+#include "listfile/upper_case.h"
 
 void DoorMain(int argc, char** argv) {
     const ProgramRequest request = ReadProgramRequest(argc, argv);

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "door/ansi_color_order.h"
 #include "driver/console_window.h"
+#include "listfile/ansi_color_order.h"
 
 namespace {
 

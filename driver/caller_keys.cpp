@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "door/cp437.h"
+#include "listfile/cp437.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "door/cp437.h"
 #include "driver/caller_keys.h"
 #include "driver/telnet.h"
+#include "listfile/cp437.h"
 
 namespace {
 

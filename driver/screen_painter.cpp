@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "door/ansi_color_order.h"
-#include "door/cp437.h"
+#include "listfile/ansi_color_order.h"
+#include "listfile/cp437.h"
 
 namespace {
 

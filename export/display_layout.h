@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "door/listing_record.h"
 #include "export/export_type.h"
+#include "listfile/listing_record.h"
 
 // The display files, built in three steps so that progress can be shown
 // before each entry's row: the lines above the rows, one row per entry, and

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "door/ansi_color_order.h"
-#include "door/cp437.h"
+#include "listfile/ansi_color_order.h"
+#include "listfile/cp437.h"
 
 namespace {
 

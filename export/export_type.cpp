@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "door/upper_case.h"
+#include "listfile/upper_case.h"
 
 std::optional<ExportType> ExportTypeNamed(std::string_view word) {
     std::string text = UpperCase(word);

@@ -7,11 +7,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "door/file_replace.h"
-#include "door/listing_file.h"
 #include "export/command_line.h"
 #include "export/display_layout.h"
 #include "export/export_screen.h"
+#include "listfile/file_replace.h"
+#include "listfile/listing_file.h"
 
 namespace {
 

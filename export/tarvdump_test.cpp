@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "door/listing_test_support.h"
+#include "listfile/listing_test_support.h"
 #include "tests/support/other_user.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "door/cp437.h"
 #include "driver/console.h"
+#include "listfile/cp437.h"
 #include "tests/harness/terminal_harness.h"
 #include "tests/support/latin1_locale.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "door/cp437.h"
+#include "listfile/cp437.h"
 #include "tests/sysop_call.h"
 
 namespace {

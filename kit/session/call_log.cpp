@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "door/upper_case.h"
 #include "driver/clock.h"
 #include "driver/local_terminal.h"
 #include "kit/session/clock_helpers.h"
@@ -15,6 +14,7 @@
 #include "kit/session/session_state.h"
 #include "kit/session/text_helpers.h"
 #include "kit/session/whole_rounding.h"
+#include "listfile/upper_case.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <limits>
 #include <string_view>
 
-#include "door/upper_case.h"
+#include "listfile/upper_case.h"
 
 namespace {
 

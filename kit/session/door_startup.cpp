@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "door/upper_case.h"
 #include "driver/caller_stream.h"
 #include "driver/console.h"
 #include "driver/local_terminal.h"
@@ -26,6 +25,7 @@
 #include "kit/session/local_login.h"
 #include "kit/session/session_state.h"
 #include "kit/supervision/node_watch.h"
+#include "listfile/upper_case.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "kit/session/drop_common.h"
 
-#include "door/file_replace.h"
 #include "driver/clock.h"
 #include "driver/serial_line.h"
 #include "kit/session/call_log.h"
@@ -11,6 +10,7 @@
 #include "kit/session/whole_rounding.h"
 #include "kit/terminal/comm_port.h"
 #include "kit/terminal/output.h"
+#include "listfile/file_replace.h"
 
 namespace {
 

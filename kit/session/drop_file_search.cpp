@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "door/upper_case.h"
+#include "listfile/upper_case.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "door/upper_case.h"
 #include "driver/console.h"
 #include "driver/local_terminal.h"
 #include "kit/session/drop_common.h"
 #include "kit/session/fatal_exit.h"
 #include "kit/session/session_state.h"
 #include "kit/session/text_helpers.h"
+#include "listfile/upper_case.h"
 
 namespace {
 

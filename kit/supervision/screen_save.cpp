@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "door/whole_file_io.h"
 #include "driver/console.h"
+#include "listfile/whole_file_io.h"
 
 namespace {
 

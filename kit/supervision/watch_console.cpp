@@ -10,9 +10,9 @@
 #include <map>
 #include <string>
 
-#include "door/cp437.h"
 #include "driver/watch_directory.h"
 #include "kit/supervision/watch_connection.h"
+#include "listfile/cp437.h"
 
 namespace {
 

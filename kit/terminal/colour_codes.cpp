@@ -3,11 +3,11 @@
 #include <charconv>
 #include <iterator>
 
-#include "door/ansi_color_order.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/comm_port.h"
 #include "kit/terminal/macros.h"
 #include "kit/terminal/output.h"
+#include "listfile/ansi_color_order.h"
 
 namespace {
 

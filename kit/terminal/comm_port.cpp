@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "door/upper_case.h"
 #include "driver/caller_stream.h"
 #include "driver/local_terminal.h"
 #include "driver/program_end.h"
@@ -17,6 +16,7 @@
 #include "kit/session/session_state.h"
 #include "kit/session/whole_rounding.h"
 #include "kit/terminal/output.h"
+#include "listfile/upper_case.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "door/upper_case.h"
 #include "driver/system_services.h"
 #include "kit/session/file_exists.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/more_prompts.h"
+#include "listfile/upper_case.h"
 
 namespace {
 

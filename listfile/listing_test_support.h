@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "door/listing_record.h"
+#include "listfile/listing_record.h"
 
 // A fresh directory per test, removed afterwards.
 class ScratchDir {

@@ -1,4 +1,4 @@
-#include "door/file_replace.h"
+#include "listfile/file_replace.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "door/whole_file_io.h"
+#include "listfile/whole_file_io.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "door/listing_io.h"
+#include "listfile/listing_io.h"
 
 #include <cerrno>
 #include <cstring>

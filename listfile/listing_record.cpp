@@ -1,8 +1,8 @@
-#include "door/listing_record.h"
+#include "listfile/listing_record.h"
 
 #include <cstring>
 
-#include "door/upper_case.h"
+#include "listfile/upper_case.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "door/listing_record.h"
+#include "listfile/listing_record.h"
 
 // The list file: ListingRecords laid end to end, nothing else. Several
 // processes may share it. Appends, checked rewrites and the replacement by
@@ -97,7 +97,7 @@ public:
     // Deletion: under one lock, copies every record whose whole 25-byte
     // BbsName differs from name (byte for byte; a shorter name is padded
     // with blanks) into the work file, which then replaces the data file as
-    // ReplaceFile does (door/file_replace.h: the list keeps its owner, mode
+    // ReplaceFile does (listfile/file_replace.h: the list keeps its owner, mode
     // and links; a leftover or planted work file is removed, never opened),
     // and opens the new data file. On failure the data file is as it was
     // and the work file is removed. removal tells the caller what to report,

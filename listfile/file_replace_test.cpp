@@ -1,4 +1,4 @@
-#include "door/file_replace.h"
+#include "listfile/file_replace.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "door/listing_test_support.h"
+#include "listfile/listing_test_support.h"
 #include "tests/support/other_user.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "door/whole_file_io.h"
+#include "listfile/whole_file_io.h"
 
 #include <unistd.h>
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <sys/types.h>
 
-#include "door/listing_file.h"
-#include "door/whole_file_io.h"
+#include "listfile/listing_file.h"
+#include "listfile/whole_file_io.h"
 
 // Descriptor-level helpers shared by the list-file operations.
 

@@ -1,4 +1,4 @@
-#include "door/listing_file.h"
+#include "listfile/listing_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "door/listing_io.h"
+#include "listfile/listing_io.h"
 
 ListingFile::~ListingFile() { Close(); }
 

@@ -1,4 +1,4 @@
-#include "door/listing_file.h"
+#include "listfile/listing_file.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "door/listing_test_support.h"
+#include "listfile/listing_test_support.h"
 #include "tests/support/other_user.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "door/file_replace.h"
-#include "door/listing_file.h"
-#include "door/listing_io.h"
+#include "listfile/file_replace.h"
+#include "listfile/listing_file.h"
+#include "listfile/listing_io.h"
 
 namespace {
 

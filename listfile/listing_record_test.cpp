@@ -1,4 +1,4 @@
-#include "door/listing_record.h"
+#include "listfile/listing_record.h"
 
 #include <gtest/gtest.h>
 
