@@ -24,6 +24,9 @@ constexpr std::size_t LongestLine = 1024;
 constexpr int WarningColor = 14;
 
 int logFd = -1;
+bool logIsFile = false;  // a file of its own, not standard error
+std::string logPath;
+bool failureTold = false;
 double callStartSeconds = 0;
 
 // Opens an existing log, or creates a new one, never through a link and
@@ -32,7 +35,9 @@ int OpenLogFile(const std::string& path, std::string& problem) {
     const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd = open(path.c_str(), flags);
     if (fd < 0 && errno == ENOENT) {
-        fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+        // Caller names and lines are for the sysop alone, whatever the umask;
+        // a sysop who widens the mode keeps it, since only a new log gets this.
+        fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0600);
         if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), flags);  // another node was first
     }
     if (fd < 0) {
@@ -63,11 +68,103 @@ std::string Stamp() {
            " node " + (node > 0 ? std::to_string(node) : "-") + " pid " + std::to_string(getpid()) + ": ";
 }
 
-std::string Printable(std::string_view text) {
+// The length of the UTF-8 sequence at the start of bytes, and the character
+// it holds; 0 when it is no well-formed sequence (a stray byte, an overlong
+// or cut form, a surrogate).
+std::size_t Utf8Length(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+// The length of the UTF-8 sequence at the start of bytes, and the character
+// it holds; 0 when it is no well-formed sequence (a stray byte, an overlong
+// or cut form, a surrogate).
+std::size_t Utf8Sequence(std::string_view bytes, char32_t& character) {
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    const std::size_t length = Utf8Length(lead);
+    if (length == 0 || bytes.size() < length) return 0;
+    character = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(bytes[i]);
+        if ((next & 0xC0) != 0x80) return 0;
+        character = character << 6 | (next & 0x3F);
+    }
+    constexpr char32_t Shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (character < Shortest[length] || character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+// Text only, for whoever reads the log in a terminal: UTF-8 as it stands,
+// every control character (C0, DEL and C1, also as a raw byte) and every
+// byte that is no UTF-8 as "?"; cut, never inside a character.
+std::string LogText(std::string_view text) {
+    std::string shown;
+    for (std::size_t at = 0; at < text.size() && shown.size() < LongestLine;) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        char32_t character = byte;
+        const std::size_t length = byte < 0x80 ? 1 : Utf8Sequence(text.substr(at), character);
+        const bool control = character < 0x20 || (character >= 0x7F && character <= 0x9F);
+        if (length == 0 || control || shown.size() + length > LongestLine) shown += '?';
+        else shown.append(text.substr(at, length));
+        at += length == 0 ? 1 : length;
+    }
+    return shown;
+}
+
+// A line for the sysop's terminal (code page 437): control characters as "?".
+std::string WithoutControls(std::string_view text) {
     std::string shown(text.substr(0, LongestLine));
     for (char& c : shown)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
     return shown;
+}
+
+// A lock on the whole log, so that the nodes' appends follow one another.
+bool LockLog(short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    int result;
+    do result = fcntl(logFd, F_SETLKW, &lock);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+// Writes all of the line; false (errno set) when the log would take no more.
+bool WriteWhole(std::string_view line) {
+    while (!line.empty()) {
+        const ssize_t written = write(logFd, line.data(), line.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = ENOSPC;
+            return false;
+        }
+        line.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// The line at the end of the log, whole or not at all: the part of a line
+// the disk had no room for is cut back to where the line began, so that the
+// next line, of this node or another, starts a line of its own. "" when the
+// line went in, else why not.
+std::string AppendLine(const std::string& line) {
+    if (!logIsFile) return WriteWhole(line) ? "" : std::strerror(errno);
+    if (!LockLog(F_WRLCK)) return std::strerror(errno);
+    std::string problem;
+    struct stat before {};
+    if (fstat(logFd, &before) != 0) {
+        problem = std::strerror(errno);
+    } else if (!WriteWhole(line)) {
+        problem = std::strerror(errno);
+        if (ftruncate(logFd, before.st_size) != 0)
+            problem += std::string(", and part of the line stays: ") + std::strerror(errno);
+    }
+    LockLog(F_UNLCK);
+    return problem;
 }
 
 }  // namespace
@@ -76,6 +173,7 @@ void ChooseCallLog(const std::string& setting) {
     if (logFd > STDERR_FILENO) close(logFd);
     logFd = -1;
     if (UpperCase(setting) == "OFF") return;
+    logIsFile = false;
     if (setting == "-") {
         logFd = STDERR_FILENO;
         return;
@@ -83,17 +181,19 @@ void ChooseCallLog(const std::string& setting) {
     const std::string path = setting.empty() ? DefaultLogName : setting;
     std::string problem;
     logFd = OpenLogFile(path, problem);
+    logIsFile = logFd >= 0;
+    logPath = path;
+    failureTold = false;
     if (logFd < 0) ShowStartupLine("Call log ( " + path + " ) not written: " + problem, WarningColor);
 }
 
 void LogEvent(std::string_view text) {
     if (logFd < 0) return;
-    const std::string line = Stamp() + Printable(text) + "\n";
-    // One write: O_APPEND puts it whole at the end, whatever other nodes do.
-    // A log that fails (a full disk) must not end the call.
-    ssize_t written;
-    do written = write(logFd, line.data(), line.size());
-    while (written < 0 && errno == EINTR);
+    // A log that fails (a full disk) must not end the call; the sysop hears of it once.
+    const std::string problem = AppendLine(Stamp() + LogText(text) + "\n");
+    if (problem.empty() || failureTold) return;
+    failureTold = true;
+    ShowStartupLine("Call log ( " + logPath + " ) not written: " + problem, WarningColor);
 }
 
 void LogCallStart(const std::string& lineName) {
@@ -109,5 +209,5 @@ void LogCallEnd(const std::string& reason) {
     const double minutes = RoundDown((CallClockSeconds() - callStartSeconds) / 60);
     const std::string shown = reason.empty() ? "the caller quit" : reason;
     LogEvent("call end: " + shown + ", " + std::to_string(static_cast<long>(minutes)) + " minutes used");
-    if (!reason.empty()) LocalTerminalShowAfterExit("Tarvell: call ended: " + Printable(reason));
+    if (!reason.empty()) LocalTerminalShowAfterExit("Tarvell: call ended: " + WithoutControls(reason));
 }

@@ -4,13 +4,17 @@
 
 // The call log: a record of what happened on every node, for the sysop.
 // Each event is one line, "2026-12-25 06:41:07 node 3 pid 4711: text",
-// appended with a single write() to a file opened with O_APPEND, so that
-// the nodes of a board may share one log and their lines never interleave.
-// The door creates the file only as a new file of its own (exclusively,
-// never through a link) and opens an existing one without following a link:
-// it runs in directories that other users may write. Control characters in
-// the text are shown as "?", so that no caller's name can forge a line or
-// send escape sequences to the terminal the log is read on.
+// appended to a file opened with O_APPEND under a lock on the whole file, so
+// that the nodes of a board may share one log and their lines never mix. A
+// line is written whole or not at all: on a full disk the part written is
+// cut back, the failure is told once and the call goes on. The door creates
+// the file only as a new file of its own (mode 0600, exclusively, never
+// through a link; an existing log keeps its mode) and opens an existing one
+// without following a link: it runs in directories that other users may
+// write. The log holds text only: UTF-8 as given, with control characters
+// (C0, DEL, C1) and bytes that are no UTF-8 shown as "?", so that no
+// caller's name can forge a line or send escape sequences to the terminal
+// the log is read on; text in code page 437 is converted before it is logged.
 //
 // The log is off until ChooseCallLog; a log that cannot be opened is told on
 // the local screen (standard error without a sysop terminal) and the call

@@ -1,10 +1,13 @@
 #include "kit/session/call_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -58,6 +61,84 @@ TEST_F(CallLog, EachEventIsOneStampedLineAppended) {
         "2024-10-04 10:05:09 node 3 pid " + pid + ": JOHN?FAKE added \"?[2JX\"",
     };
     EXPECT_EQ(LinesOf(log), expected);
+}
+
+// What follows the stamp, for text as a drop file or the door gives it.
+TEST_F(CallLog, TheLogHoldsTextOnly) {
+    const fs::path log = dir_ / "tarvell.log";
+    ChooseCallLog(log.string());
+    const std::pair<std::string, std::string> cases[] = {
+        {"JOHN \xc2\x9b" "2J CALLER", "JOHN ?2J CALLER"},    // C1 CSI in UTF-8: a clear screen in a terminal
+        {"RAW \x9b" "2J \x85 \x80", "RAW ?2J ? ?"},          // C1 as raw bytes
+        {"DEL\x7f" "BEL\x07", "DEL?BEL?"},
+        {"M\xc3\xbcller \xe2\x95\x90 \xf0\x9f\x93\x9e", "M\xc3\xbcller \xe2\x95\x90 \xf0\x9f\x93\x9e"},
+        {"CUT \xc3 \xe2\x95 \xff \xc0\xaf \xed\xa0\x80", "CUT ? ?? ? ?? ???"},  // no UTF-8: stray, cut, overlong, surrogate
+    };
+    for (const auto& [text, shown] : cases) LogEvent(text);
+    const std::vector<std::string> lines = LinesOf(log);
+    ASSERT_EQ(lines.size(), std::size(cases));
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].substr(lines[i].find(": ") + 2), cases[i].second) << cases[i].first;
+}
+
+// A new log is the sysop's alone whatever the umask; one the sysop opened to
+// others stays as it is.
+TEST_F(CallLog, ANewLogIsCreatedPrivateAndAnOldOneKeepsItsMode) {
+    for (const mode_t mask : {mode_t{022}, mode_t{0}}) {
+        const fs::path log = dir_ / ("umask" + std::to_string(mask) + ".log");
+        const mode_t before = umask(mask);
+        ChooseCallLog(log.string());
+        LogEvent("new");
+        umask(before);
+        struct stat info {};
+        ASSERT_EQ(stat(log.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << "umask " << std::oct << mask;
+    }
+    const fs::path shared = dir_ / "shared.log";
+    std::ofstream(shared) << "old\n";
+    ASSERT_EQ(chmod(shared.c_str(), 0640), 0);
+    ChooseCallLog(shared.string());
+    LogEvent("more");
+    struct stat info {};
+    ASSERT_EQ(stat(shared.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+// A node fills the disk under the log mid-line and is told once; once there
+// is room again another node appends. Every line in the log is whole.
+TEST_F(CallLog, AFullDiskLeavesNoHalfLineForTheNextNode) {
+    const fs::path disk = dir_ / "disk";
+    fs::create_directory(disk);
+    const std::string source = "call_log_test." + std::to_string(getpid());
+    if (mount(source.c_str(), disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << "); run as root";
+    std::ofstream(disk / "ballast") << std::string(4096, 'b');
+    const fs::path log = disk / "tarvell.log";
+    const std::string filler(299, 'x');
+    Session.NodeNumber = 1;
+    ChooseCallLog(log.string());
+    testing::internal::CaptureStderr();
+    for (int n = 0; n < 60; ++n) LogEvent(filler);  // 12 KiB hold about 36
+    const std::string told = testing::internal::GetCapturedStderr();
+    fs::remove(disk / "ballast");
+    Session.NodeNumber = 2;
+    ChooseCallLog(log.string());
+    LogEvent("second node");
+    ChooseCallLog("OFF");
+    const std::vector<std::string> lines = LinesOf(log);
+    const std::uintmax_t size = fs::file_size(log);
+    umount2(disk.c_str(), MNT_DETACH);
+
+    const std::string notice = "Call log ( " + log.string() + " ) not written: No space left on device";
+    EXPECT_NE(told.find(notice), std::string::npos) << told;
+    EXPECT_EQ(told.find(notice), told.rfind(notice)) << "told more than once";
+    ASSERT_GT(lines.size(), 30u);
+    EXPECT_LT(lines.size(), 60u);
+    const std::string stamp = "2024-10-04 10:05:09 node ";
+    const std::string pid = " pid " + std::to_string(getpid()) + ": ";
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i], stamp + "1" + pid + filler) << "line " << i;
+    EXPECT_EQ(lines.back(), stamp + "2" + pid + "second node");
+    EXPECT_EQ(size, (lines.size() - 1) * (lines[0].size() + 1) + lines.back().size() + 1);
 }
 
 TEST_F(CallLog, OffWritesNothingAndTheDefaultIsInTheCurrentDirectory) {
