@@ -43,7 +43,8 @@ void NameFallbackLine() {
 
 std::string ReadOrEnd() {
     std::string bytes;
-    if (!ReadWholeFile(Session.DropFilePath, bytes)) FatalStartupMessage("Could not read " + Quoted() + "!", LightRed);
+    const std::string problem = ReadDropFile(Session.DropFilePath, bytes);
+    if (!problem.empty()) FatalStartupMessage("Could not read " + Quoted() + ": " + problem + "!", LightRed);
     return bytes;
 }
 
@@ -57,8 +58,9 @@ bool ReadOldFile(std::string& bytes) {
         TellWriteBackSkipped("it is missing");
         return false;
     }
-    if (!ReadWholeFile(Session.DropFilePath, bytes)) {
-        TellWriteBackSkipped("it cannot be read");
+    const std::string problem = ReadDropFile(Session.DropFilePath, bytes);
+    if (!problem.empty()) {
+        TellWriteBackSkipped(problem);
         return false;
     }
     return true;

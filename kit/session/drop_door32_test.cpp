@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -97,6 +98,34 @@ TEST_F(Door32Test, ShortOrMalformedFileEndsTheProgramAndStaysAsItWas) {
     EXPECT_EXIT((PrintLocalScreenAtExit(), ReadDoor32("", "")), ::testing::ExitedWithCode(1),
                 "line 2: COM port 0 unknown: name the line with LINE=!");
     EXPECT_EQ(DropFileNow(), Door32("1", "0"));
+}
+
+// What DROP= may name that is no drop file ends the program at once, with the
+// file named; the alarm ends a door that would read, or wait, for ever.
+TEST_F(Door32Test, AFileTooLargeOrNotRegularIsRefusedAtOnce) {
+    const std::string sparse = directory_ + "/DOOR32.SYS";
+    const int fd = open(sparse.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t{1} << 30), 0);  // 1 GiB of nothing, at once
+    close(fd);
+    const std::string fifo = directory_ + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A death test runs the test again from the start: the scratch directory is another.
+    const struct {
+        std::string path, shown, problem;
+    } cases[] = {
+        {sparse, ".*/DOOR32.SYS", "it is larger than 64 KiB"},
+        {"/dev/zero", "/dev/zero", "it is not a regular file"},
+        {fifo, ".*/fifo", "it is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        Session.DropFilePath = c.path;
+        EXPECT_EXIT((alarm(10), PrintLocalScreenAtExit(), ReadDoor32("", "")), ::testing::ExitedWithCode(1),
+                    "Could not read \\( " + c.shown + " \\): " + c.problem + "!");
+    }
+    // 64 KiB is still a drop file; the lines past the eleventh are not read.
+    PlaceDropFile("DOOR32.SYS", Door32("0", "0") + std::string(64 * 1024 - Door32("0", "0").size(), ' '));
+    EXPECT_EXIT((alarm(10), ReadDoor32("", ""), std::exit(7)), ::testing::ExitedWithCode(7), "");
 }
 
 TEST_F(Door32Test, TelnetCallerIsOnTheSocketWhoseHandleTheFileGives) {

@@ -170,7 +170,7 @@ TEST_F(DoorSysTest, ShortOrMissingFileEndsTheProgram) {
                 "Could not find \\( .*/DOOR.SYS \\)!");
     Session.DropFilePath = directory_;  // found, but no file to read
     EXPECT_EXIT((PrintLocalScreenAtExit(), ReadDoorSys("", "")), ::testing::ExitedWithCode(1),
-                "Could not read \\( .* \\)!");
+                "Could not read \\( .* \\): it is not a regular file!");
     const DropFileLines file = SplitDropFileLines(Fixture("door.sys"));
     PlaceDropFile("DOOR.SYS", JoinLines({file.lines.begin(), file.lines.begin() + 30}, "\r\n"));
     EXPECT_EXIT((PrintLocalScreenAtExit(), ReadDoorSys("", "")), ::testing::ExitedWithCode(1),

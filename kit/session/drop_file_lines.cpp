@@ -1,11 +1,14 @@
 #include "kit/session/drop_file_lines.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fcntl.h>
+#include <cstring>
 #include <limits>
-#include <unistd.h>
 
 #include "kit/session/whole_rounding.h"
 
@@ -35,22 +38,38 @@ DropFileLines SplitDropFileLines(std::string_view bytes) {
     return file;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bytes.clear();
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
+namespace {
+
+std::string ReadOpenDropFile(int fd, std::string& bytes) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return std::strerror(errno);
+    if (!S_ISREG(info.st_mode)) return "it is not a regular file";
+    const std::string tooLarge = "it is larger than " + std::to_string(LargestDropFile / 1024) + " KiB";
+    if (info.st_size > static_cast<off_t>(LargestDropFile)) return tooLarge;
+    // One byte more than the limit tells a file that has grown since.
+    bytes.resize(LargestDropFile + 1);
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = read(fd, bytes.data() + filled, bytes.size() - filled);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            close(fd);
-            return false;
-        }
+        if (got < 0) return std::strerror(errno);
         if (got == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
+        filled += static_cast<std::size_t>(got);
     }
-    return close(fd) == 0;
+    bytes.resize(filled);
+    return filled > LargestDropFile ? tooLarge : "";
+}
+
+}  // namespace
+
+std::string ReadDropFile(const std::string& path, std::string& bytes) {
+    bytes.clear();
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    std::string problem = ReadOpenDropFile(fd, bytes);
+    if (close(fd) != 0 && problem.empty()) problem = std::strerror(errno);
+    if (!problem.empty()) bytes.clear();
+    return problem;
 }
 
 namespace {

@@ -16,8 +16,14 @@ struct DropFileLines {
 
 DropFileLines SplitDropFileLines(std::string_view bytes);
 
-// The whole file as bytes; false when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& bytes);
+// Real drop files are under 2 KiB; a larger one is no drop file.
+constexpr std::size_t LargestDropFile = 64 * 1024;
+// The whole drop file as bytes: "" when read, else what is wrong with it
+// ("it is not a regular file", "it is larger than 64 KiB", the system's
+// reason).
+// It is opened without waiting (a FIFO never holds up the door), and only a
+// regular file of at most LargestDropFile bytes is read.
+std::string ReadDropFile(const std::string& path, std::string& bytes);
 
 // Items end at the end of their line: a comma is part of a text item.
 // A text item skips leading blanks; one that opens with a double quote runs to
