@@ -19,49 +19,16 @@ TelnetLine telnet;
 CallerKeys keys;
 std::string data;
 
-// A byte outside ASCII has its top bit set: eight bytes are looked at in one.
-constexpr uint64_t TopBits = 0x8080808080808080;
-
 // Where the first byte at or after `from` that is not ASCII stands, or the end.
-// The bytes left after the whole words are looked at in one more word, the
-// text's last, which overlaps bytes already looked at: an ASCII text is
-// found so without a byte left over.
-inline size_t AsciiEnd(std::string_view text, size_t from) {
-    uint64_t word = 0;
-    for (; from + sizeof word <= text.size(); from += sizeof word) {
+size_t AsciiEnd(std::string_view text, size_t from) {
+    // Eight bytes at a time first: a byte outside ASCII has its top bit set.
+    constexpr uint64_t TopBits = 0x8080808080808080;
+    for (uint64_t word = 0; from + sizeof word <= text.size(); from += sizeof word) {
         std::memcpy(&word, text.data() + from, sizeof word);
         if ((word & TopBits) != 0) break;
     }
-    if (from < text.size() && from + sizeof word > text.size() && text.size() >= sizeof word) {
-        std::memcpy(&word, text.data() + text.size() - sizeof word, sizeof word);
-        if ((word & TopBits) == 0) return text.size();
-    }
     while (from < text.size() && static_cast<unsigned char>(text[from]) < 0x80) ++from;
     return from;
-}
-
-// The conversions are kept out of CallerBytes, whose common case (nothing
-// to change) then saves no registers.
-
-// The text in UTF-8: runs of ASCII are copied whole.
-[[gnu::noinline]] std::string_view Utf8Form(std::string_view text, std::string& buffer) {
-    size_t end = AsciiEnd(text, 0);
-    buffer.assign(text.substr(0, end));
-    while (end < text.size()) {
-        AppendCp437AsUtf8(buffer, static_cast<unsigned char>(text[end]));
-        const size_t next = AsciiEnd(text, end + 1);
-        buffer.append(text.substr(end + 1, next - end - 1));
-        end = next;
-    }
-    return buffer;
-}
-
-// The text with any 0xFF in it doubled.
-[[gnu::noinline]] std::string_view TelnetForm(std::string_view text, std::string& buffer) {
-    if (std::memchr(text.data(), 0xFF, text.size()) == nullptr) return text;
-    buffer.clear();
-    AppendTelnetData(text, buffer);
-    return buffer;
 }
 
 }  // namespace
@@ -91,10 +58,23 @@ void DecideCallerCharset(bool isUtf8) {
 std::string_view CallerBytes(std::string_view text, std::string& buffer) {
     if (utf8) {
         // UTF-8 holds no 0xFF, so telnet needs nothing more of it. Control
-        // codes stay what they are. Text in ASCII, as most is, goes as it is.
-        return AsciiEnd(text, 0) == text.size() ? text : Utf8Form(text, buffer);
+        // codes stay what they are. Text in ASCII, as most is, goes as it is;
+        // otherwise runs of ASCII are copied whole.
+        size_t end = AsciiEnd(text, 0);
+        if (end == text.size()) return text;
+        buffer.assign(text.substr(0, end));
+        while (end < text.size()) {
+            AppendCp437AsUtf8(buffer, static_cast<unsigned char>(text[end]));
+            const size_t next = AsciiEnd(text, end + 1);
+            buffer.append(text.substr(end + 1, next - end - 1));
+            end = next;
+        }
+        return buffer;
     }
-    return telnetOn ? TelnetForm(text, buffer) : text;
+    if (!telnetOn || std::memchr(text.data(), 0xFF, text.size()) == nullptr) return text;
+    buffer.clear();
+    AppendTelnetData(text, buffer);
+    return buffer;
 }
 
 void CallerReceived(std::string_view bytes, std::string& answers, double now) {

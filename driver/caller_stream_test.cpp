@@ -7,8 +7,7 @@
 namespace {
 
 // A text in ASCII goes on a UTF-8 line as it stands; a code page 437 byte
-// anywhere in it is converted, also one in the last eight bytes of a text
-// that is looked at eight bytes at a time.
+// anywhere in it is converted.
 TEST(CallerStream, AUtf8LineConvertsEveryByteOutsideAscii) {
     ChooseTelnet(TelnetChoice::Off);
     ChooseCallerCharset(CharsetChoice::Utf8);

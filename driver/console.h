@@ -13,14 +13,7 @@ int16_t WindowLocate(int window, int row, int column);
 int16_t WindowGetCursor(int window, int& row, int& column);
 int16_t WindowClear(int window);
 int16_t WindowSetAttribute(int window, int attribute);
-// The PC attribute of a colour pair; a foreground above 15 blinks.
-inline int ColorAttribute(int foreground, int background) {
-    if (foreground > 15) {
-        foreground -= 16;
-        background += 8;
-    }
-    return background * 16 + foreground;
-}
+int ColorAttribute(int foreground, int background);
 
 constexpr int ScreenRows = 25;
 constexpr int ScreenColumns = 80;

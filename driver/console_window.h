@@ -30,16 +30,12 @@ struct ConsoleWindow {
 // Window 1 or 2; nullptr for any other number.
 ConsoleWindow* FindConsoleWindow(int number);
 
-// The controls and ESC lie below 32: a run of characters stored together ends
-// at any code there, which WriteByte acts on or draws.
-constexpr bool EndsCharacterRun(uint8_t byte) { return byte < 32; }
-
 // Stores one character with the window's attribute at the cursor and moves on,
 // wrapping (and word wrapping) past the right column.
 void StoreCharacter(ConsoleWindow& window, uint8_t character);
-// Stores the leading characters of text up to one that ends the run, as
-// StoreCharacter would, as far as they fit before the window's last column,
-// unless an escape sequence is under way; returns how many it stored.
+// Stores the leading characters of text from 32 up, as StoreCharacter would,
+// as far as they fit before the window's last column, unless an escape
+// sequence is under way; returns how many it stored.
 size_t StoreRowRun(ConsoleWindow& window, std::string_view text);
 // Down one row; on the bottom row the rectangle scrolls up instead.
 void LineFeed(ConsoleWindow& window);

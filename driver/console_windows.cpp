@@ -110,9 +110,7 @@ int16_t WindowWrite(int number, std::string_view text) {
     if (text.empty()) return Success;
     for (size_t at = 0; at < text.size();) {
         // Most of a text is plain characters on one row: they go in together.
-        // A control code goes to WriteByte without a look for a run.
-        const auto byte = static_cast<uint8_t>(text[at]);
-        const size_t stored = EndsCharacterRun(byte) ? 0 : StoreRowRun(*window, text.substr(at));
+        const size_t stored = StoreRowRun(*window, text.substr(at));
         if (stored > 0) at += stored;
         else WriteByte(*window, static_cast<uint8_t>(text[at++]));
     }
@@ -152,4 +150,12 @@ int16_t WindowSetAttribute(int number, int attribute) {
     if (window == nullptr) return refusal;
     window->attribute = static_cast<uint8_t>(attribute & 0xFF);
     return Success;
+}
+
+int ColorAttribute(int foreground, int background) {
+    if (foreground > 15) {
+        foreground -= 16;
+        background += 8;
+    }
+    return background * 16 + foreground;
 }

@@ -49,6 +49,7 @@ char keptScreen[64 * 1024];
 volatile size_t keptScreenLength = 0;
 
 bool disabled = false;
+bool started = false;
 bool present = false;
 bool suspended = false;
 // Set by SIGWINCH: the size is read again before the next frame.
@@ -259,10 +260,9 @@ void KeepMainWindowLines() {
 
 }  // namespace
 
-bool LocalTerminalStarted = false;
-
-void StartLocalTerminal() {
-    LocalTerminalStarted = true;
+void LocalTerminalStartOnce() {
+    if (started) return;
+    started = true;
     if (disabled || !isatty(outputFd)) return;
     keyboardFd = FindKeyboard();
     settingsFd = keyboardFd >= 0 ? keyboardFd : outputFd;

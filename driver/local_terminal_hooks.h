@@ -5,17 +5,9 @@
 
 // What the console tells the sysop's terminal (local_terminal.cpp).
 
-// Every console operation calls LocalTerminalStartOnce first: the first call
-// decides whether the sysop's terminal is used and takes it over. The test
-// that it has been called is inline, and the call to the start marked
-// unlikely so that the operations, which come by the thousand, save no
-// registers for it. The start itself is not marked cold: every session runs
-// it, and cold code is linked with the code a session seldom runs.
-extern bool LocalTerminalStarted;
-void StartLocalTerminal();
-inline void LocalTerminalStartOnce() {
-    if (!LocalTerminalStarted) [[unlikely]] StartLocalTerminal();
-}
+// Every console operation calls this first: the first call decides whether the
+// sysop's terminal is used and takes it over.
+void LocalTerminalStartOnce();
 
 // Cells or the cursor may have changed: the terminal repaints when a frame is due.
 void LocalTerminalScreenChanged();

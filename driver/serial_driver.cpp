@@ -17,26 +17,18 @@ namespace {
 // sends and reads, and watches that port's line while it waits for a key.
 PortBlock* lastOpen = nullptr;
 
-// The lookup, then the port must be open; the block found open becomes the
-// last one.
-[[gnu::noinline]] int16_t LookUpOpenPort(int16_t port) {
-    PortBlock* block = nullptr;
+// The lookup, then the port must be open. The block last found open is tried
+// first, and holds only while it is still claimed by that port and open.
+int16_t OpenPort(int16_t port, PortBlock*& block) {
+    if (lastOpen != nullptr && lastOpen->port == port && lastOpen->open.load()) {
+        block = lastOpen;
+        return ComOk;
+    }
     const int16_t found = LookUpPort(port, block);
     if (found != ComOk) return found;
     if (!block->open.load()) return ComNotOpen;
     lastOpen = block;
     return ComOk;
-}
-
-// The block last found open is tried first, and holds only while it is
-// still claimed by that port and open. The block is the caller's only when
-// the port is open (ComOk). It is handed back from lastOpen rather than
-// through the lookup, so that it stays in a register in every caller.
-inline int16_t OpenPort(int16_t port, PortBlock*& block) {
-    const bool lastStillOpen = lastOpen != nullptr && lastOpen->port == port && lastOpen->open.load();
-    const int16_t found = lastStillOpen ? static_cast<int16_t>(ComOk) : LookUpOpenPort(port);
-    block = lastOpen;
-    return found;
 }
 
 int16_t CheckFraming(int16_t parity, int16_t stopBits, int16_t dataBits) {

@@ -17,11 +17,12 @@ std::array<uint8_t, VideoPageSize * VideoPageCount> MakeClearedPages() {
     return pages;
 }
 
+std::array<uint8_t, VideoPageSize * VideoPageCount> pages = MakeClearedPages();
 HardwareCursor cursor;
 
 }  // namespace
 
-std::array<uint8_t, VideoPageSize * VideoPageCount> VideoPages = MakeClearedPages();
+uint8_t* VideoPage(int page) { return pages.data() + page * VideoPageSize; }
 
 uint8_t* VideoMemory() {
     LocalTerminalStartOnce();

@@ -1,5 +1,4 @@
 #pragma once
-#include <array>
 #include <cstdint>
 
 // The console's video memory beyond the shown cell array of console.h: four
@@ -8,10 +7,7 @@
 constexpr int VideoPageSize = 4096;
 constexpr int VideoPageCount = 4;
 
-// The pages one after another. Drawing finds its cells here at every
-// character run, so the lookup is inline.
-extern std::array<uint8_t, VideoPageSize * VideoPageCount> VideoPages;
-inline uint8_t* VideoPage(int page) { return VideoPages.data() + page * VideoPageSize; }  // page 0..3
+uint8_t* VideoPage(int page);  // page 0..3
 
 struct HardwareCursor {
     int row = 0;     // absolute, from 0

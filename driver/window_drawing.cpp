@@ -52,15 +52,8 @@ bool WrapWord(ConsoleWindow& window) {
 
 void BlankCells(ConsoleWindow& window, int row, int fromColumn, int toColumn) {
     uint8_t* cell = Cell(window, row, fromColumn);
-    // Eight cells go in one store, the rest one by one.
-    uint8_t blanks[16];
-    for (size_t at = 0; at < sizeof blanks; at += 2) {
-        blanks[at] = ' ';
-        blanks[at + 1] = window.attribute;
-    }
-    int column = fromColumn;
-    for (; column + 8 <= toColumn + 1; column += 8, cell += sizeof blanks) std::memcpy(cell, blanks, sizeof blanks);
-    for (; column <= toColumn; ++column, cell += 2) std::memcpy(cell, blanks, 2);
+    const uint8_t blank[2] = {' ', window.attribute};
+    for (int column = fromColumn; column <= toColumn; ++column, cell += 2) std::memcpy(cell, blank, sizeof blank);
 }
 
 void LineFeed(ConsoleWindow& window) {
@@ -94,12 +87,13 @@ size_t StoreRowRun(ConsoleWindow& window, std::string_view text) {
     // The last column is left to StoreCharacter, which wraps after it.
     const size_t room = static_cast<size_t>(std::max(0, window.right - window.cursorColumn));
     const size_t length = std::min(room, text.size());
-    if (length == 0) return 0;
     uint8_t* cell = Cell(window, window.cursorRow, window.cursorColumn);
     size_t stored = 0;
     for (; stored < length; ++stored, cell += 2) {
         const auto character = static_cast<uint8_t>(text[stored]);
-        if (EndsCharacterRun(character)) break;
+        // The controls and ESC lie below 32: the run stops at any code there,
+        // and WriteByte acts on it or draws it.
+        if (character < 32) break;
         cell[0] = character;
         cell[1] = window.attribute;
     }

@@ -51,35 +51,34 @@ void SendAttribute(const std::string& sequence) {
     if (Session.GraphicsMode != 0) SendRemote(sequence);
 }
 
-bool IsPcColor(int color) { return color >= 0 && color <= 7; }
+// The sequence's numbers are nearly always one or two digits: those are
+// written directly.
+char* WriteNumber(char* at, char* end, int number) {
+    if (number >= 0 && number < 10) {
+        *at = static_cast<char>('0' + number);
+        return at + 1;
+    }
+    if (number >= 10 && number < 100) {
+        at[0] = static_cast<char>('0' + number / 10);
+        at[1] = static_cast<char>('0' + number % 10);
+        return at + 2;
+    }
+    return std::to_chars(at, end, number).ptr;
+}
 
 // The caller's sequence for a colour, in place of what sequence held. It is
-// formed before nearly every text, nearly always for two PC colours: their
-// numbers (3x and 4x) go into a ready form. The string is emptied and
-// appended to, which stays inline where an assign would not.
+// formed before nearly every text.
 void FormAnsiColor(std::string& sequence, int foreground, int background) {
-    int bright = 0;
-    if (foreground > 7) {
-        foreground -= 8;
-        bright = 1;
-    }
+    const bool bright = foreground > 7;
+    if (bright) foreground -= 8;
+    char form[48] = "\x1b[0;";
+    if (bright) form[2] = '1';
+    char* at = WriteNumber(form + 4, std::end(form), AnsiColorNumber(foreground));
+    *at++ = ';';
+    at = WriteNumber(at, std::end(form), AnsiColorNumber(background) + 10);
+    *at++ = 'm';
+    // Appended to the emptied string, not assigned: that way is inline.
     sequence.clear();
-    if (IsPcColor(foreground) && IsPcColor(background)) {
-        char form[] = "\x1b[0;30;40m";
-        form[2] = static_cast<char>('0' + bright);
-        form[5] = static_cast<char>('0' + AnsiColorOfPc(foreground));
-        form[8] = static_cast<char>('0' + AnsiColorOfPc(background));
-        sequence.append(form, sizeof form - 1);
-        return;
-    }
-    char form[48] = "\x1b[";
-    char* at = form + 2;
-    const int numbers[] = {bright, AnsiColorNumber(foreground), AnsiColorNumber(background) + 10};
-    for (const int number : numbers) {
-        at = std::to_chars(at, std::end(form), number).ptr;
-        *at++ = ';';
-    }
-    at[-1] = 'm';
     sequence.append(form, static_cast<size_t>(at - form));
 }
 
@@ -154,7 +153,7 @@ std::string AnsiColor(int foreground, int background) {
     return sequence;
 }
 
-int AnsiColorNumber(int color) { return IsPcColor(color) ? 30 + AnsiColorOfPc(color) : color; }
+int AnsiColorNumber(int color) { return color >= 0 && color <= 7 ? 30 + AnsiColorOfPc(color) : color; }
 
 std::string StripCodes(std::string_view text) {
     // A macro action may change the field the text lives in: work on a copy.

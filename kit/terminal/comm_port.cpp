@@ -1,3 +1,4 @@
+#include "kit/session/whole_rounding.h"
 #include "kit/terminal/comm_port.h"
 
 #include <algorithm>
@@ -14,7 +15,6 @@
 #include "kit/session/fatal_exit.h"
 #include "kit/session/number_form.h"
 #include "kit/session/session_state.h"
-#include "kit/session/whole_rounding.h"
 #include "kit/terminal/output.h"
 #include "listfile/upper_case.h"
 
@@ -165,13 +165,7 @@ void StartCallerSide(int16_t port) {
 
 }  // namespace
 
-int16_t CommPortNumber() {
-    // Asked for with every send and carrier check; the number is nearly
-    // always whole already, and then needs no rounding.
-    const float port = Session.CommPort;
-    const bool whole = port >= 0 && port <= 32767 && port == static_cast<float>(static_cast<int16_t>(port));
-    return whole ? static_cast<int16_t>(port) : static_cast<int16_t>(RoundHalfAwayFromZero(port));
-}
+int16_t CommPortNumber() { return static_cast<int16_t>(RoundHalfAwayFromZero(Session.CommPort)); }
 
 void OpenCommPort(const std::string& irqText, const std::string& addrText) {
     const int16_t port = CommPortNumber();

@@ -7,25 +7,14 @@
 #include "kit/session/session_state.h"
 #include "kit/terminal/output.h"
 
-namespace {
-
-// Text and line end in one write. Kept out of WriteLocal, whose other
-// writes then need no stack frame.
-[[gnu::noinline]] void WriteLocalLine(std::string_view text) {
-    WindowWrite(Session.LocalWindow, std::string(text) + "\r\n");
-}
-
-}  // namespace
-
 void WriteLocal(std::string_view text, int lineEnd) {
     if (lineEnd != 1) {
         WindowWrite(Session.LocalWindow, text);
-    } else if (text.empty()) {
-        // The output ends its lines so: there is nothing to join.
-        WindowWrite(Session.LocalWindow, "\r\n");
-    } else {
-        WriteLocalLine(text);
+        return;
     }
+    std::string line(text);
+    line += "\r\n";
+    WindowWrite(Session.LocalWindow, line);
 }
 
 void LocateLocal(int row, int column) { WindowLocate(Session.LocalWindow, row, column); }
