@@ -1,7 +1,6 @@
 #include "door/list_screen.h"
 
 #include <string>
-#include <string_view>
 
 #include "door/door_state.h"
 #include "kit/terminal/output.h"
@@ -9,16 +8,8 @@
 namespace {
 
 void PrintField(ListingField field, int color, int lineEnds, bool blankBehind) {
-    // PrintText shows a text from its own copy: the field itself will do.
-    const std::string_view value = RecordBuffer.Get(field);
-    if (!blankBehind) {
-        PrintText(value, 0, lineEnds, color);
-        return;
-    }
-    static std::string text;  // its room serves every field of every row
-    text.clear();
-    text.append(value);
-    text += ' ';
+    std::string text(RecordBuffer.Get(field));
+    if (blankBehind) text += ' ';
     PrintText(text, 0, lineEnds, color);
 }
 

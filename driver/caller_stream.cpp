@@ -1,6 +1,5 @@
 #include "driver/caller_stream.h"
 
-#include <cstdint>
 #include <cstring>
 
 #include "driver/caller_keys.h"
@@ -21,12 +20,6 @@ std::string data;
 
 // Where the first byte at or after `from` that is not ASCII stands, or the end.
 size_t AsciiEnd(std::string_view text, size_t from) {
-    // Eight bytes at a time first: a byte outside ASCII has its top bit set.
-    constexpr uint64_t TopBits = 0x8080808080808080;
-    for (uint64_t word = 0; from + sizeof word <= text.size(); from += sizeof word) {
-        std::memcpy(&word, text.data() + from, sizeof word);
-        if ((word & TopBits) != 0) break;
-    }
     while (from < text.size() && static_cast<unsigned char>(text[from]) < 0x80) ++from;
     return from;
 }

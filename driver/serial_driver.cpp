@@ -17,13 +17,8 @@ namespace {
 // sends and reads, and watches that port's line while it waits for a key.
 PortBlock* lastOpen = nullptr;
 
-// The lookup, then the port must be open. The block last found open is tried
-// first, and holds only while it is still claimed by that port and open.
+// The lookup, then the port must be open.
 int16_t OpenPort(int16_t port, PortBlock*& block) {
-    if (lastOpen != nullptr && lastOpen->port == port && lastOpen->open.load()) {
-        block = lastOpen;
-        return ComOk;
-    }
     const int16_t found = LookUpPort(port, block);
     if (found != ComOk) return found;
     if (!block->open.load()) return ComNotOpen;

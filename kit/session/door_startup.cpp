@@ -94,9 +94,7 @@ void ReadConfigFile(const std::string& name) {
     std::size_t capacity = 0;
     while (linesRead < ConfigLines) {
         errno = 0;
-        // getdelim, not its getline wrapper: the wrapper lies apart from the
-        // rest of stdio in the C library, and a session would map pages for it.
-        ssize_t length = getdelim(&buffer, &capacity, '\n', configFile);
+        ssize_t length = getline(&buffer, &capacity, configFile);
         if (length < 0) break;
         if (length > 0 && buffer[length - 1] == '\n') --length;
         if (length > 0 && buffer[length - 1] == '\r') --length;

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <limits>
 
-#include "kit/session/whole_rounding.h"
+#include "driver/whole_rounding.h"
 
 const std::string& DropFileLines::Line(std::size_t n) const {
     static const std::string none;
@@ -83,23 +83,6 @@ std::string WithoutZeroBytes(std::string_view text) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// A whole number of up to 15 digits is exact in a double. Drop files hold
-// such numbers nearly always, and forming them here keeps a session from
-// mapping the C library's pages for strtod.
-constexpr std::size_t ExactDigits = 15;
-
-bool ExactWhole(const std::string& number) {
-    const std::size_t digits = number.size() - (IsDigit(number[0]) ? 0 : 1);
-    return digits <= ExactDigits && number.find_first_of(".e") == std::string::npos;
-}
-
-double WholeValue(const std::string& number) {
-    double value = 0;
-    for (const char c : number)
-        if (IsDigit(c)) value = value * 10 + (c - '0');
-    return number[0] == '-' ? -value : value;
-}
-
 }  // namespace
 
 std::string TextItem(std::string_view line) {
@@ -137,7 +120,6 @@ double NumberItem(std::string_view line) {
         for (; at < text.size() && IsDigit(text[at]); ++at) exponent += text[at];
         if (at > firstDigit) number += exponent;
     }
-    if (ExactWhole(number)) return WholeValue(number);
     // strtod rounds correctly; a number too large for a double is held at its
     // largest, one too small becomes 0.
     const double value = std::strtod(number.c_str(), nullptr);

@@ -52,22 +52,12 @@ std::string Scaled(const Decimal& d, char letter) {
     return text + letter + (exponent < 0 ? '-' : '+') + ZeroPadded(std::abs(exponent), 2);
 }
 
-// A whole number within the digits the type keeps: its digits are the
-// rounded ones, and no formatting of a fraction is needed to find them.
-bool WholeWithin(double magnitude, int significant) {
-    double limit = 1;
-    for (int digit = 0; digit < significant; ++digit) limit *= 10;
-    return magnitude < limit && magnitude == static_cast<double>(static_cast<int64_t>(magnitude));
-}
-
 // A number is written without an exponent whenever that takes no more digits
 // than the type keeps; beyond that it is written scaled.
 std::string Form(double value, int significant, char letter) {
     const std::string sign = value < 0 ? "-" : " ";
     if (value == 0) return " 0 ";
     if (!std::isfinite(value)) return sign + (std::isnan(value) ? "NAN " : "INF ");
-    if (WholeWithin(std::fabs(value), significant))
-        return sign + std::to_string(static_cast<int64_t>(std::fabs(value))) + " ";
     const Decimal d = Round(std::fabs(value), significant);
     const std::string body = PlainLength(d) <= significant ? Plain(d) : Scaled(d, letter);
     return sign + body + " ";

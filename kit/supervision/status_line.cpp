@@ -7,7 +7,6 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
-#include <utility>
 
 #include "driver/clock.h"
 #include "driver/console.h"
@@ -87,10 +86,8 @@ void SecondLine(int row, const ClockReading& now) {
     TabLocal(LastColumn);
 }
 
-// Everything the line is drawn from. The line is drawn before every text,
-// so it is drawn only when one of these changed, or its cells did. They are
-// compared where they stand (within the expression that asks for them) and
-// copied only when the line is drawn.
+// Everything the line is drawn from. The line is shown before every text,
+// so it is drawn only when one of these changed, or its cells did.
 auto Figures(const int& firstRow, const int& clockMinute) {
     return std::tie(firstRow, clockMinute, Session.BaudRate, Session.NetworkMode, Session.NodeNumber,
                     Session.PrinterOn, Session.BellFlag, Session.CallerAlarm, Session.GraphicsMode,
@@ -110,22 +107,9 @@ DrawnFigures drawnFigures;
 DrawnTexts drawnTexts;
 uint8_t drawnCells[StatusBytes];  // as the last drawing left them
 
-// The input colour the status window was last left in. Only the line sets
-// that window's colour, so while the input colour stays, so does the window's.
-std::pair<int, int> leftColour;
-
 const uint8_t* StatusCells(int firstRow) { return VideoMemory() + (firstRow - 1) * ScreenColumns * 2; }
 
 int ClockMinute(const ClockReading& clock) { return static_cast<int>(clock.secondsSinceMidnight / 60); }
-
-// The texts are as drawn. They almost always are, so every length is
-// compared before any characters are.
-template <size_t... Text>
-bool SameTexts(const DrawnTexts& drawn, const decltype(Texts())& now, std::index_sequence<Text...>) {
-    return ((std::get<Text>(drawn).size() == std::get<Text>(now).size()) && ...) &&
-           ((std::memcmp(std::get<Text>(drawn).data(), std::get<Text>(now).data(), std::get<Text>(now).size()) == 0) &&
-            ...);
-}
 
 // The line stands as drawn: its inputs, its cells and the status window's
 // cursor, which drawing leaves behind the second row.
@@ -133,7 +117,7 @@ bool StillShown(int firstRow, const ClockReading& clock) {
     int row = 0, column = 0;
     WindowGetCursor(StatusWindow, row, column);
     return row == firstRow + 1 && column == LastColumn && drawnFigures == Figures(firstRow, ClockMinute(clock)) &&
-           SameTexts(drawnTexts, Texts(), std::make_index_sequence<std::tuple_size_v<DrawnTexts>>()) &&
+           drawnTexts == Texts() &&
            std::memcmp(StatusCells(firstRow), drawnCells, StatusBytes) == 0;
 }
 
@@ -143,16 +127,11 @@ void ShowStatusLine() { ShowStatusLine(ReadClock()); }
 
 void ShowStatusLine(const ClockReading& clock) {
     const int savedFrom = Session.LocalWindow;
-    const int firstRow = Session.StatusHigh != 0 ? 23 : 24;
-    const bool draw = !StillShown(firstRow, clock);
-    // Without a drawing the main window's cursor, and the screen's with it,
-    // stay where they are: the cursor is put back only after a drawing, or
-    // when the line was shown from another window.
-    const bool putBack = draw || savedFrom != 1;
     int row = 1, column = 1;
-    if (putBack) WindowGetCursor(savedFrom, row, column);
+    WindowGetCursor(savedFrom, row, column);
+    const int firstRow = Session.StatusHigh != 0 ? 23 : 24;
     Session.LocalWindow = StatusWindow;
-    if (draw) {
+    if (!StillShown(firstRow, clock)) {
         // The local cursor is hidden only while the line is drawn.
         ShowLocalCursor(false);
         FirstLine(firstRow);
@@ -162,11 +141,7 @@ void ShowStatusLine(const ClockReading& clock) {
         std::memcpy(drawnCells, StatusCells(firstRow), StatusBytes);
         ShowLocalCursor(true);
     }
-    const std::pair inputColour(static_cast<int>(Session.InputColor), static_cast<int>(Session.CurrentBg));
-    if (draw || inputColour != leftColour) {
-        SetLocalColor(inputColour.first, inputColour.second);
-        leftColour = inputColour;
-    }
+    SetLocalColor(static_cast<int>(Session.InputColor), static_cast<int>(Session.CurrentBg));
     Session.LocalWindow = 1;
-    if (putBack) LocateLocal(row, column);
+    LocateLocal(row, column);
 }

@@ -1,8 +1,5 @@
 #include "kit/terminal/colour_codes.h"
 
-#include <charconv>
-#include <iterator>
-
 #include "kit/session/session_state.h"
 #include "kit/terminal/comm_port.h"
 #include "kit/terminal/macros.h"
@@ -49,37 +46,6 @@ int Bg() { return static_cast<int>(Session.CurrentBg); }
 // graphics it gets nothing.
 void SendAttribute(const std::string& sequence) {
     if (Session.GraphicsMode != 0) SendRemote(sequence);
-}
-
-// The sequence's numbers are nearly always one or two digits: those are
-// written directly.
-char* WriteNumber(char* at, char* end, int number) {
-    if (number >= 0 && number < 10) {
-        *at = static_cast<char>('0' + number);
-        return at + 1;
-    }
-    if (number >= 10 && number < 100) {
-        at[0] = static_cast<char>('0' + number / 10);
-        at[1] = static_cast<char>('0' + number % 10);
-        return at + 2;
-    }
-    return std::to_chars(at, end, number).ptr;
-}
-
-// The caller's sequence for a colour, in place of what sequence held. It is
-// formed before nearly every text.
-void FormAnsiColor(std::string& sequence, int foreground, int background) {
-    const bool bright = foreground > 7;
-    if (bright) foreground -= 8;
-    char form[48] = "\x1b[0;";
-    if (bright) form[2] = '1';
-    char* at = WriteNumber(form + 4, std::end(form), AnsiColorNumber(foreground));
-    *at++ = ';';
-    at = WriteNumber(at, std::end(form), AnsiColorNumber(background) + 10);
-    *at++ = 'm';
-    // Appended to the emptied string, not assigned: that way is inline.
-    sequence.clear();
-    sequence.append(form, static_cast<size_t>(at - form));
 }
 
 }  // namespace
@@ -130,7 +96,7 @@ void ApplyColorCode(const AtStretch& code) {
 
 void SetColor(std::string& sequence, int foreground, int background) {
     if (foreground == -5) return;
-    FormAnsiColor(sequence, foreground, background);
+    sequence = AnsiColor(foreground, background);
     int blinkAmount = 0;
     if (Session.BlinkFlag == 1) {
         sequence += BlinkSequence;
@@ -148,9 +114,10 @@ void SetColor(std::string& sequence, int foreground, int background) {
 }
 
 std::string AnsiColor(int foreground, int background) {
-    std::string sequence;
-    FormAnsiColor(sequence, foreground, background);
-    return sequence;
+    const bool bright = foreground > 7;
+    if (bright) foreground -= 8;
+    return std::string("\x1b[") + (bright ? "1" : "0") + ";" + std::to_string(AnsiColorNumber(foreground)) + ";" +
+           std::to_string(AnsiColorNumber(background) + 10) + "m";
 }
 
 int AnsiColorNumber(int color) { return color >= 0 && color <= 7 ? 30 + AnsiColorOfPc(color) : color; }

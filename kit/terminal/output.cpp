@@ -48,27 +48,6 @@ size_t CentringIndent() {
     return static_cast<size_t>(indent);
 }
 
-// A time warning may print and ask, and so change the field a text lives in:
-// the text is shown from a copy. The outermost text's copy keeps its room from
-// text to text; a text printed while that copy is in use gets its own.
-class ShownCopy {
-public:
-    ShownCopy() : kept_(!keptInUse) { keptInUse = true; }
-    ~ShownCopy() {
-        if (kept_) keptInUse = false;
-    }
-    ShownCopy(const ShownCopy&) = delete;
-    ShownCopy& operator=(const ShownCopy&) = delete;
-
-    std::string& Text() { return kept_ ? keptRoom : own_; }
-
-private:
-    static inline std::string keptRoom;
-    static inline bool keptInUse = false;
-    const bool kept_;
-    std::string own_;
-};
-
 // The plain characters and the "@" codes of a text, in their order.
 void ShowTextAndCodes(std::string_view text) {
     for (size_t at = 0; at < text.size();) {
@@ -128,9 +107,9 @@ void PrintText(std::string_view text, int beep, int lineEnds, int color) {
     std::string sequence;
     SetColor(sequence, color, static_cast<int>(Session.CurrentBg));
     if (!sequence.empty()) SendRemote(sequence);
-    ShownCopy copy;
-    std::string& shown = copy.Text();
-    shown.clear();
+    // A time warning may print and ask, and so change the field a text lives
+    // in: the text is shown from a copy.
+    std::string shown;
     if (Session.CenterColumn != 0) shown.append(CentringIndent(), ' ');
     shown += text;
     if (Session.BlinkFlag == 1) {
