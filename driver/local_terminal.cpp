@@ -11,8 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -29,6 +27,7 @@
 #include "driver/video_memory.h"
 #include "driver/wakeup.h"
 #include "driver/watch_server.h"
+#include "driver/whole_rounding.h"
 
 namespace {
 
@@ -364,9 +363,7 @@ void WaitForActivity(double maxSeconds) {
     if (line >= 0) fds[count++] = pollfd{line, POLLIN, 0};
     const nfds_t watchSlots = count;
     count += static_cast<nfds_t>(WatchAddPollDescriptors(fds + count));
-    const double milliseconds = std::ceil(timeout * 1000);
-    const int wait = milliseconds > INT_MAX ? INT_MAX : static_cast<int>(milliseconds);
-    const int ready = poll(fds, count, wait);
+    const int ready = poll(fds, count, WaitMilliseconds(timeout));
     if (line >= 0) {
         const short lineEvents = ready > 0 ? fds[lineSlot].revents : 0;
         ComEndWatch(lineEvents != 0, (lineEvents & (POLLHUP | POLLERR | POLLNVAL)) != 0);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -19,6 +18,7 @@
 #include "driver/steady_time.h"
 #include "driver/video_memory.h"
 #include "driver/watch_protocol.h"
+#include "driver/whole_rounding.h"
 
 namespace {
 
@@ -380,8 +380,7 @@ void SayGoodbye(std::string_view reason) {
         }
         const double left = deadline - SteadySeconds();
         if (count == 0 || left <= 0) return;
-        const int milliseconds = static_cast<int>(std::ceil(left * 1000));
-        if (poll(fds, static_cast<nfds_t>(count), milliseconds) < 0 && errno != EINTR) return;
+        if (poll(fds, static_cast<nfds_t>(count), WaitMilliseconds(left)) < 0 && errno != EINTR) return;
     }
 }
 

@@ -13,7 +13,7 @@
 #include "kit/session/fatal_exit.h"
 #include "kit/session/session_state.h"
 #include "kit/session/text_helpers.h"
-#include "kit/session/whole_rounding.h"
+#include "driver/whole_rounding.h"
 #include "listfile/upper_case.h"
 
 namespace {

@@ -3,12 +3,11 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
 
 #include "driver/clock.h"
 #include "driver/local_terminal.h"
 #include "driver/wakeup.h"
+#include "driver/whole_rounding.h"
 #include "kit/session/session_state.h"
 #include "kit/session/text_helpers.h"
 #include "kit/terminal/comm_port.h"
@@ -16,13 +15,13 @@
 double CallClockMinute() { return CallClockMinute(ReadClock()); }
 
 double CallClockMinute(const ClockReading& now) {
-    return std::floor(now.secondsSinceMidnight / 60) +
+    return RoundDown(now.secondsSinceMidnight / 60) +
            1440.0 * (static_cast<double>(now.dayNumber) - Session.CallStartDay);
 }
 
 double CallClockSeconds() {
     const ClockReading now = ReadClock();
-    return std::floor(now.secondsSinceMidnight) + 86400.0 * now.dayNumber;
+    return RoundDown(now.secondsSinceMidnight) + 86400.0 * now.dayNumber;
 }
 
 namespace {
@@ -33,10 +32,8 @@ namespace {
 // input, and watching it would turn the pause into a busy loop.
 void SleepUnlessTheLineWakes(double seconds) {
     LocalTerminalFlush();
-    const double milliseconds = std::ceil(std::max(0.0, seconds) * 1000);
     pollfd wakeup{WakeupFd(), POLLIN, 0};  // a descriptor of -1 only sleeps
-    const int wait = milliseconds > INT_MAX ? INT_MAX : static_cast<int>(milliseconds);
-    if (poll(&wakeup, 1, wait) > 0 && (wakeup.revents & POLLIN)) DrainWakeup();
+    if (poll(&wakeup, 1, WaitMilliseconds(seconds)) > 0 && (wakeup.revents & POLLIN)) DrainWakeup();
 }
 
 }  // namespace
@@ -58,10 +55,10 @@ void PauseSeconds(float seconds) {
         if (ModemStatus() == 0) CarrierLostExit();
         const ClockReading now = ReadClock();
         const double continuous = now.secondsSinceMidnight + 86400.0 * now.dayNumber;
-        if (std::floor(continuous) >= end) return;
+        if (RoundDown(continuous) >= end) return;
         // Everything here is compared in whole seconds: sleep to the next one
         // unless the line has something to say first.
-        SleepUnlessTheLineWakes(std::floor(continuous) + 1 - continuous);
+        SleepUnlessTheLineWakes(RoundDown(continuous) + 1 - continuous);
     }
 }
 

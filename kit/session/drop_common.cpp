@@ -7,7 +7,7 @@
 #include "kit/session/fatal_exit.h"
 #include "kit/session/file_exists.h"
 #include "kit/session/session_state.h"
-#include "kit/session/whole_rounding.h"
+#include "driver/whole_rounding.h"
 #include "kit/terminal/comm_port.h"
 #include "kit/terminal/output.h"
 #include "listfile/file_replace.h"

@@ -11,7 +11,7 @@
 #include "kit/session/drop_layouts.h"
 #include "kit/session/number_form.h"
 #include "kit/session/session_state.h"
-#include "kit/session/whole_rounding.h"
+#include "driver/whole_rounding.h"
 
 namespace {
 

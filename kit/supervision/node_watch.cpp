@@ -4,7 +4,7 @@
 #include "driver/watch_server.h"
 #include "kit/session/call_log.h"
 #include "kit/session/session_state.h"
-#include "kit/session/whole_rounding.h"
+#include "driver/whole_rounding.h"
 
 std::string OfferNodeToWatchers(bool evenWithTerminal) {
     if (LocalTerminalPresent() && !evenWithTerminal) return "";

@@ -1,7 +1,6 @@
 #include "kit/supervision/time_limit.h"
 
-#include <cmath>
-
+#include "driver/whole_rounding.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/close_door.h"
 #include "kit/session/session_state.h"
@@ -34,7 +33,7 @@ void TimeWarnings(float minutesLeft) {
 
 void CreditChatTime(double chatStart) {
     // Both ends are on the call's clock, so a chat across midnight counts.
-    const double minutes = std::floor((CallClockSeconds() - chatStart) / 60);
+    const double minutes = RoundDown((CallClockSeconds() - chatStart) / 60);
     Session.LogoffMinute += static_cast<float>(minutes);
     Session.TimeCredit += static_cast<float>(minutes);
 }

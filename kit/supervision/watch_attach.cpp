@@ -13,7 +13,7 @@
 #include "driver/program_end.h"
 #include "driver/terminal_charset.h"
 #include "driver/steady_time.h"
-#include "kit/session/whole_rounding.h"
+#include "driver/whole_rounding.h"
 #include "kit/supervision/sysop_shell.h"
 #include "kit/supervision/watch_connection.h"
 #include "kit/supervision/watch_console.h"

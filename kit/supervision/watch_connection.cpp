@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "driver/steady_time.h"
-#include "kit/session/whole_rounding.h"
+#include "driver/whole_rounding.h"
 
 WatchConnection::~WatchConnection() {
     if (fd_ >= 0) close(fd_);
@@ -62,7 +62,7 @@ WatchConnection::Got WatchConnection::Receive(WatchMessage& message, double seco
         if (held != Got::Nothing) return held;
         const double left = deadline - SteadySeconds();
         pollfd in{fd_, POLLIN, 0};
-        const int ready = poll(&in, 1, left > 0 ? static_cast<int>(RoundUp(left * 1000)) : 0);
+        const int ready = poll(&in, 1, WaitMilliseconds(left));
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) return Got::Closed;
         if (ready == 0) return Got::Nothing;

@@ -1,9 +1,7 @@
-#include "kit/session/whole_rounding.h"
 #include "kit/terminal/comm_port.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 
 #include "driver/caller_stream.h"
@@ -11,6 +9,7 @@
 #include "driver/program_end.h"
 #include "driver/serial_driver.h"
 #include "driver/serial_service.h"
+#include "driver/whole_rounding.h"
 #include "kit/session/close_door.h"
 #include "kit/session/fatal_exit.h"
 #include "kit/session/number_form.h"

@@ -8,7 +8,7 @@
 #include "kit/session/close_door.h"
 #include "kit/session/local_key.h"
 #include "kit/session/session_state.h"
-#include "kit/session/whole_rounding.h"
+#include "driver/whole_rounding.h"
 #include "kit/supervision/chat.h"
 #include "kit/supervision/status_line.h"
 #include "kit/supervision/sysop_keys.h"

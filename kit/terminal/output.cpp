@@ -3,12 +3,12 @@
 #include "kit/terminal/output.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "driver/clock.h"
 #include "driver/console.h"
 #include "driver/local_terminal.h"
+#include "driver/whole_rounding.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/session_state.h"
 #include "kit/supervision/status_line.h"
@@ -168,7 +168,7 @@ void Beep() {
 
 void CenterNext(std::string_view text) {
     const int visible = static_cast<int>(StripCodes(text).size());
-    Session.CenterColumn = static_cast<float>(std::floor((LineWidth - visible) / 2.0));
+    Session.CenterColumn = static_cast<float>(RoundDown((LineWidth - visible) / 2.0));
 }
 
 void EraseLine() { RubOutBackTo(1); }

@@ -1,6 +1,5 @@
 // The local-only output operations: the sysop's screen, never the caller's.
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "driver/console.h"

@@ -1,10 +1,11 @@
 #pragma once
+#include <climits>
 #include <cstdint>
 #include <limits>
 
-// Rounding to whole numbers in plain arithmetic: the door needs no more of
-// the maths library than this, and so does not load it, whatever the code is
-// optimised for. Each keeps the result of the library's rounding for every
+// Rounding to whole numbers in plain arithmetic: every rounding of the door
+// and its kit goes through here, so neither program needs the maths library,
+// whatever the code is optimised for. Each keeps the result of the library's rounding for every
 // value, the sign of a zero included.
 
 namespace whole_rounding {
@@ -62,3 +63,12 @@ inline double RoundUp(double value) {
 
 // The whole part, the fraction dropped.
 inline double RoundTowardZero(double value) { return value < 0 ? RoundUp(value) : RoundDown(value); }
+
+// A poll time-out for a wait of so many seconds: whole milliseconds, rounded
+// up so that the wait never ends early; 0 when no time is left, and at most
+// the longest poll takes.
+inline int WaitMilliseconds(double seconds) {
+    if (!(seconds > 0)) return 0;
+    const double milliseconds = RoundUp(seconds * 1000);
+    return milliseconds >= INT_MAX ? INT_MAX : static_cast<int>(milliseconds);
+}

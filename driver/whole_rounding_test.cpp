@@ -1,4 +1,4 @@
-#include "kit/session/whole_rounding.h"
+#include "driver/whole_rounding.h"
 
 #include <gtest/gtest.h>
 
