@@ -5,10 +5,15 @@
 // directory (watch_directory.h), named after the node, mode 0600. A lock
 // beside it, held for as long as the node runs and let go with the process
 // however it ends, makes it the node's own: a socket left by a node that
-// died is replaced, a running node's is never taken.
+// died is replaced, a running node's is never taken. Both are made, and the
+// socket is removed, through the directory's descriptor only.
 struct NodeSocket {
-    int fd = -1;          // listening and non-blocking; -1 when there is none
-    std::string path;     // the socket's name
-    std::string problem;  // why there is none
+    int fd = -1;           // listening and non-blocking; -1 when there is none
+    int directoryFd = -1;  // the watch directory, kept open for RemoveNodeSocket
+    std::string name;      // the socket's name in it
+    std::string path;      // the socket's path, for messages
+    std::string problem;   // why there is none
 };
 NodeSocket OpenNodeSocket(int node, int backlog);
+// Removes the socket from the directory it was made in; safe in a signal handler.
+void RemoveNodeSocket(int directoryFd, const char* name);

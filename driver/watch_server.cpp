@@ -1,7 +1,6 @@
 #include "driver/watch_server.h"
 
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,8 +66,10 @@ struct NodeState {
 };
 
 int listenFd = -1;
-// Kept in a plain array for the restorer, which may run in a signal handler.
-char socketPath[sizeof(sockaddr_un{}.sun_path)] = {};
+// The socket's directory and name, kept in plain values for the restorer,
+// which may run in a signal handler.
+int socketDirectory = -1;
+char socketName[16] = {};
 // A place for each connection, made when one is taken: a Watcher holds a copy
 // of the screen, so the places are pointers, and looking at them all touches
 // one page while nobody watches.
@@ -83,9 +84,7 @@ bool waiting = false;  // in the wait for a key, with nothing drawn since it beg
 bool keyFromHolder = false;  // the last sysop's key was the holder's
 NodeState node;
 
-void UnlinkSocket() {
-    if (socketPath[0] != '\0') unlink(socketPath);
-}
+void UnlinkSocket() { RemoveNodeSocket(socketDirectory, socketName); }
 
 // Writes what the socket takes now; a connection that is gone is marked broken.
 void Flush(Watcher& watcher) {
@@ -391,7 +390,8 @@ std::string WatchListen(int number, std::string_view caller) {
     const NodeSocket opened = OpenNodeSocket(number, MaxWatchers);
     if (opened.fd < 0) return opened.problem;
     listenFd = opened.fd;
-    opened.path.copy(socketPath, sizeof socketPath - 1);
+    socketDirectory = opened.directoryFd;
+    opened.name.copy(socketName, sizeof socketName - 1);
     node.number = number;
     node.caller = std::string(caller);
     node.started = SteadySeconds();
@@ -495,6 +495,9 @@ void WatchEnd() {
     close(listenFd);
     listenFd = -1;
     UnlinkSocket();
+    socketName[0] = '\0';
+    close(socketDirectory);
+    socketDirectory = -1;
     SayGoodbye(node.endReason.empty() ? "The door has ended" : node.endReason);
     for (int i = 0; i < MaxWatchers; ++i)
         if (watchers[i]) {
