@@ -49,10 +49,12 @@ std::string DirectoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string WorkPathBeside(const std::string& path, const std::string& workName) {
+// A name of its own for every replacement: processes on several hosts may
+// replace the same file, and no two of them may ever meet on a work file.
+std::string WorkPathBeside(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
-    return path.substr(0, nameAt) + (workName.empty() ? "." + path.substr(nameAt) + ".XXXXXX" : workName);
+    return path.substr(0, nameAt) + "." + path.substr(nameAt) + ".XXXXXX";
 }
 
 // Where the file's directory may not be written, nothing can be renamed
@@ -68,21 +70,13 @@ struct WorkFile {
     int errorNumber = 0;  // its errno
 };
 
-// A file of this process's own: a planted link, FIFO or hard link under a
-// fixed name is removed, never opened.
-WorkFile CreateWorkFile(std::string& workPath, bool fixedName) {
+// A file of this process's own, created exclusively under a new name.
+WorkFile CreateWorkFile(std::string& workPath) {
     WorkFile work;
-    const char* action = "Cannot create";
-    if (!fixedName) {
-        work.fd = mkostemp(workPath.data(), O_CLOEXEC);
-    } else if (unlink(workPath.c_str()) == -1 && errno != ENOENT) {
-        action = "Cannot remove the old work file";
-    } else {
-        work.fd = open(workPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    }
+    work.fd = mkostemp(workPath.data(), O_CLOEXEC);
     if (work.fd < 0) {
         work.errorNumber = errno;
-        work.error = Failure(action, workPath);
+        work.error = Failure("Cannot create", workPath);
     }
     return work;
 }
@@ -188,12 +182,12 @@ std::string ReplaceFile(const std::string& path, const FileFill& fill, const Fil
     Target target;
     std::string error = FindTarget(path, target);
     if (!error.empty()) return error;
-    std::string workPath = WorkPathBeside(target.path, how.workName);
-    WorkFile work = CreateWorkFile(workPath, !how.workName.empty());
+    std::string workPath = WorkPathBeside(target.path);
+    WorkFile work = CreateWorkFile(workPath);
     bool inPlace = false;
     if (work.fd < 0 && target.exists && (work.errorNumber == EACCES || work.errorNumber == EPERM)) {
         workPath = PrivateWorkPath(target.path);
-        work = CreateWorkFile(workPath, false);
+        work = CreateWorkFile(workPath);
         inPlace = true;
     }
     if (work.fd < 0) return work.error;
@@ -206,8 +200,7 @@ std::string ReplaceFile(const std::string& path, const FileFill& fill, const Fil
     // After an in-place rewrite the work file was flushed and copied: its close cannot lose anything.
     if (close(fd) == -1 && error.empty() && !inPlace) error = Failure("Cannot write", workPath);
     if (error.empty() && !inPlace) error = RenameOver(workPath, target, path);
-    // Should the removal fail, a leftover under a fixed name is removed by the
-    // next replacement, and a unique name stays hidden.
+    // Should the removal fail, the leftover stays hidden under its unique name.
     if (!keepWork && (inPlace || !error.empty())) (void)unlink(workPath.c_str());
     return error;
 }

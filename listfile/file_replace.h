@@ -32,9 +32,6 @@
 using FileFill = std::function<std::string(int fd, const std::string& workPath)>;
 
 struct FileReplacement {
-    // The work file's name in the file's directory; empty: a unique name. A
-    // fixed name left over from an interrupted replacement is removed first.
-    std::string workName;
     // A descriptor of the file, open for writing, to use for an in-place
     // rewrite: a process holding an fcntl lock on the file would lose it if
     // another descriptor of the file were opened and closed.

@@ -2,12 +2,61 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "listfile/listing_io.h"
+
+namespace {
+
+// How often a handle that lost its file to another host's replacement opens
+// the path again before it gives up, pausing 10 ms, 20 ms, ... (2.5 s in
+// all) for the other host's rename to reach this one.
+constexpr int StaleAttempts = 9;
+
+void PauseBeforeRetry(int attempt) {
+    const long ms = 10L << std::min(attempt, 7);
+    struct timespec pause {ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&pause, &pause) == -1 && errno == EINTR) {
+    }
+}
+
+// The file is gone from under this descriptor or name for now: another host
+// renamed a new list over it.
+bool Stale(int error) { return error == ESTALE || error == ENOENT; }
+
+struct Opened {
+    int fd = -1;
+    bool writable = false;
+    struct stat st {};
+};
+
+// O_NONBLOCK: a FIFO in the list's place is refused below instead of
+// waiting for a writer; reads and writes of a regular file ignore it.
+ListingOutcome OpenPath(const std::string& path, ListingAccess access, int createFlag, Opened& opened) {
+    int fd = -1;
+    if (access == ListingAccess::ReadWrite) fd = open(path.c_str(), O_RDWR | createFlag | O_NONBLOCK | O_CLOEXEC, 0666);
+    opened.writable = fd >= 0;
+    if (fd < 0 && (access == ListingAccess::ReadOnly || errno == EACCES || errno == EPERM || errno == EROFS))
+        fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return ListingFailure("Cannot open", path);
+    if (fstat(fd, &opened.st) == -1) {
+        ListingOutcome failure = ListingFailure("Cannot open", path);
+        (void)close(fd);
+        return failure;
+    }
+    if (!S_ISREG(opened.st.st_mode)) {
+        (void)close(fd);
+        return {ListingStatus::Failed, "Cannot open " + path + ": not a regular file"};
+    }
+    opened.fd = fd;
+    return {};
+}
+
+}  // namespace
 
 ListingFile::~ListingFile() { Close(); }
 
@@ -20,34 +69,40 @@ ListingOutcome ListingFile::Open(const std::string& path, ListingAccess access) 
 
 void ListingFile::Close() {
     DropReadAhead();
-    if (fd_ < 0) return;
+    CloseDescriptors();
+}
+
+void ListingFile::CloseDescriptors() {
     // Nothing is buffered here, so a failing close loses no data.
-    (void)close(fd_);
+    if (locked_ >= 0) (void)close(locked_);
+    locked_ = -1;
+    if (fd_ >= 0) (void)close(fd_);
     fd_ = -1;
 }
 
-// O_NONBLOCK: a FIFO in the list's place is refused below instead of
-// waiting for a writer; reads and writes of a regular file ignore it.
 ListingOutcome ListingFile::OpenDescriptor() {
-    int fd = -1;
-    if (access_ == ListingAccess::ReadWrite) fd = open(path_.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    writable_ = fd >= 0;
-    if (fd < 0 && (access_ == ListingAccess::ReadOnly || errno == EACCES || errno == EPERM || errno == EROFS))
-        fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return ListingFailure("Cannot open", path_);
-    struct stat st {};
-    if (fstat(fd, &st) == -1) {
-        ListingOutcome failure = ListingFailure("Cannot open", path_);
-        (void)close(fd);
-        return failure;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        (void)close(fd);
-        return {ListingStatus::Failed, "Cannot open " + path_ + ": not a regular file"};
-    }
+    Opened opened;
+    ListingOutcome outcome = OpenPath(path_, access_, O_CREAT, opened);
+    if (!outcome.Ok()) return outcome;
+    Adopt(opened.fd, opened.writable, opened.st.st_dev, opened.st.st_ino);
+    return {};
+}
+
+void ListingFile::Adopt(int fd, bool writable, dev_t device, ino_t inode) {
     fd_ = fd;
-    device_ = st.st_dev;
-    inode_ = st.st_ino;
+    writable_ = writable;
+    device_ = device;
+    inode_ = inode;
+}
+
+// Switches to the file the path names now, after the open one was replaced.
+// A missing path is not created: it is another host's rename still on its way.
+ListingOutcome ListingFile::Reopen() {
+    Opened opened;
+    ListingOutcome outcome = OpenPath(path_, access_, 0, opened);
+    if (!outcome.Ok()) return outcome;
+    CloseDescriptors();
+    Adopt(opened.fd, opened.writable, opened.st.st_dev, opened.st.st_ino);
     return {};
 }
 
@@ -55,36 +110,96 @@ ListingOutcome ListingFile::OpenDescriptor() {
 // descriptor then still reads the old list, so switch to what the path names.
 ListingOutcome ListingFile::FollowReplacement() {
     if (fd_ < 0) return {ListingStatus::Failed, "The list file " + path_ + " is not open"};
-    struct stat st {};
-    if (stat(path_.c_str(), &st) == -1) return {};  // removed by hand: keep what is open
-    if (st.st_dev == device_ && st.st_ino == inode_) return {};
-    Close();
-    return OpenDescriptor();
-}
-
-ListingOutcome ListingFile::LockExclusive() {
-    for (;;) {
-        ListingOutcome outcome = FollowReplacement();
-        if (!outcome.Ok()) return outcome;
-        struct flock lock {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        while (fcntl(fd_, F_SETLKW, &lock) == -1) {
-            if (errno != EINTR) return ListingFailure("Cannot lock", path_);
-        }
-        // While this process waited, the holder may have replaced the file.
+    for (int attempt = 0;; ++attempt) {
         struct stat st {};
-        if (stat(path_.c_str(), &st) == -1 || (st.st_dev == device_ && st.st_ino == inode_)) return {};
-        Unlock();
+        if (stat(path_.c_str(), &st) == 0) {
+            if (st.st_dev == device_ && st.st_ino == inode_) return {};
+            return Reopen();
+        }
+        if (!Stale(errno) || attempt + 1 == StaleAttempts) return ListingFailure("Cannot open", path_);
+        PauseBeforeRetry(attempt);
     }
 }
 
-void ListingFile::Unlock() {
-    struct flock lock {};
-    lock.l_type = F_UNLCK;
-    lock.l_whence = SEEK_SET;
-    // Can fail only for a bad descriptor; closing it would drop the lock anyway.
-    (void)fcntl(fd_, F_SETLK, &lock);
+// A read outside the lock; a descriptor left stale by another host's
+// replacement is replaced by the file the path names now.
+ListingOutcome ListingFile::ReadAt(int32_t first, std::size_t bytes, void* into, std::size_t& got) {
+    for (int attempt = 0;; ++attempt) {
+        ListingOutcome outcome = FollowReplacement();
+        if (!outcome.Ok()) return outcome;
+        if (ReadFully(fd_, into, bytes, RecordOffset(first), got)) return {};
+        outcome = ListingFailure("Cannot read", path_);
+        if (errno != ESTALE || attempt + 1 == StaleAttempts) return outcome;
+        outcome = Reopen();
+        if (!outcome.Ok()) return outcome;
+    }
+}
+
+// Runs step on the current list under the lock. A step that lost the file
+// to another host's replacement (ESTALE) runs again on the new file: the
+// step decides afresh from what it reads, so nothing is done twice.
+ListingOutcome ListingFile::UnderLock(const LockedStep& step) {
+    for (int attempt = 0;; ++attempt) {
+        ListingOutcome outcome = LockExclusive();
+        if (!outcome.Ok()) return outcome;
+        outcome = step(locked_);
+        const ListingOutcome unlocked = Unlock();
+        if (outcome.Ok()) return unlocked;
+        if (outcome.errorNumber != ESTALE || attempt + 1 == StaleAttempts) return outcome;
+        PauseBeforeRetry(attempt);
+        if (!Reopen().Ok()) return outcome;
+    }
+}
+
+// The lock is taken on the long-lived descriptor; the path is then opened
+// afresh. The same file under both: this is the current list, and the fresh
+// descriptor reads what its open found (close-to-open). Another file: the
+// locked one was replaced meanwhile, so lock the new one. A failing open is
+// never taken for "current".
+ListingOutcome ListingFile::LockExclusive() {
+    for (int attempt = 0;; ++attempt) {
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        int locked = 0;
+        while ((locked = fcntl(fd_, F_SETLKW, &lock)) == -1 && errno == EINTR) {
+        }
+        ListingOutcome outcome = locked == -1 ? ListingFailure("Cannot lock", path_) : ListingOutcome{};
+        Opened fresh;
+        if (outcome.Ok()) outcome = OpenPath(path_, access_, 0, fresh);
+        if (outcome.Ok() && fresh.st.st_dev == device_ && fresh.st.st_ino == inode_) {
+            locked_ = fresh.fd;
+            if (!fresh.writable) {
+                (void)Unlock();
+                return RefuseReadOnly();
+            }
+            // Advice only: a file system that keeps no cache has nothing to drop.
+            (void)posix_fadvise(locked_, 0, 0, POSIX_FADV_DONTNEED);
+            return {};
+        }
+        if (outcome.Ok()) {  // replaced while this process waited; closing drops the old lock
+            CloseDescriptors();
+            Adopt(fresh.fd, fresh.writable, fresh.st.st_dev, fresh.st.st_ino);
+            continue;
+        }
+        if (locked == 0) {
+            lock.l_type = F_UNLCK;
+            (void)fcntl(fd_, F_SETLK, &lock);  // can fail only for a bad descriptor
+        }
+        if (!Stale(outcome.errorNumber) || attempt + 1 == StaleAttempts) return outcome;
+        PauseBeforeRetry(attempt);
+        if (outcome.errorNumber == ESTALE && !Reopen().Ok()) return outcome;
+    }
+}
+
+// Closing the descriptor opened after the lock ends the lock, after the
+// close has flushed what was written through it to the file's server: the
+// next host to take the lock finds it there.
+ListingOutcome ListingFile::Unlock() {
+    const int fd = locked_;
+    locked_ = -1;
+    if (close(fd) == -1) return ListingFailure("Cannot write", path_);
+    return {};
 }
 
 ListingOutcome ListingFile::RefuseReadOnly() const {
@@ -99,9 +214,14 @@ void ListingFile::DropReadAhead() {
 
 ListingOutcome ListingFile::Count(int32_t& count) {
     count = 0;
-    ListingOutcome outcome = FollowReplacement();
-    if (!outcome.Ok()) return outcome;
-    return CountRecords(fd_, path_, count);
+    for (int attempt = 0;; ++attempt) {
+        ListingOutcome outcome = FollowReplacement();
+        if (!outcome.Ok()) return outcome;
+        outcome = CountRecords(fd_, path_, count);
+        if (outcome.errorNumber != ESTALE || attempt + 1 == StaleAttempts) return outcome;
+        outcome = Reopen();
+        if (!outcome.Ok()) return outcome;
+    }
 }
 
 ListingOutcome ListingFile::Read(int32_t n, ListingRecord& record) {
@@ -124,40 +244,34 @@ ListingOutcome ListingFile::Read(int32_t n, ListingRecord& record) {
 ListingOutcome ListingFile::ReadRange(int32_t first, int32_t wanted, std::vector<ListingRecord>& records) {
     records.clear();
     if (first < 1) return {ListingStatus::NoRecord, {}};
-    ListingOutcome outcome = FollowReplacement();
-    if (!outcome.Ok() || wanted <= 0) return outcome;
+    if (wanted <= 0) return FollowReplacement();
     records.resize(static_cast<std::size_t>(wanted));
     std::size_t got = 0;
-    if (!ReadFully(fd_, records.data(), records.size() * ListingRecord::Size, RecordOffset(first), got)) {
-        records.clear();
-        return ListingFailure("Cannot read", path_);
-    }
-    records.resize(got / ListingRecord::Size);
-    return {};
+    const ListingOutcome outcome = ReadAt(first, records.size() * ListingRecord::Size, records.data(), got);
+    records.resize(outcome.Ok() ? got / ListingRecord::Size : 0);
+    return outcome;
 }
 
 ListingOutcome ListingFile::Append(const ListingRecord& record, int32_t& number) {
     DropReadAhead();
     number = 0;
     if (!writable_) return RefuseReadOnly();
-    ListingOutcome outcome = LockExclusive();
-    if (!outcome.Ok()) return outcome;
-    int32_t count = 0;
-    outcome = CountRecords(fd_, path_, count);
-    if (outcome.Ok() && count == std::numeric_limits<int32_t>::max())
-        outcome = {ListingStatus::Failed, "Cannot add to " + path_ + ": it holds as many records as can be handled"};
-    if (outcome.Ok()) {
-        if (WriteFully(fd_, record.bytes, ListingRecord::Size, RecordOffset(count + 1))) {
-            number = count + 1;
-        } else {
+    return UnderLock([&](int fd) {
+        int32_t count = 0;
+        ListingOutcome outcome = CountRecords(fd, path_, count);
+        if (outcome.Ok() && count == std::numeric_limits<int32_t>::max())
+            outcome = {ListingStatus::Failed, "Cannot add to " + path_ + ": it holds as many records as can be handled"};
+        if (!outcome.Ok()) return outcome;
+        if (!WriteFully(fd, record.bytes, ListingRecord::Size, RecordOffset(count + 1))) {
             outcome = ListingFailure("Cannot add to", path_);
             // Cut back to whole records. Should that fail too, the partial record
             // left behind is not counted and is written over by the next append.
-            (void)ftruncate(fd_, RecordOffset(count + 1));
+            (void)ftruncate(fd, RecordOffset(count + 1));
+            return outcome;
         }
-    }
-    Unlock();
-    return outcome;
+        number = count + 1;
+        return outcome;
+    });
 }
 
 namespace {
@@ -165,24 +279,22 @@ namespace {
 // Records compared per read while looking for a moved entry.
 constexpr int32_t SearchChunkRecords = 512;
 
-}  // namespace
-
 // Entries only ever move towards the start (a deletion closes up the list),
 // so the entry read as record n now stands at n or before it: the nearest
 // record holding what was read. found is 0 when there is none. Called under
 // the lock.
-ListingOutcome ListingFile::FindAsRead(int32_t n, const ListingRecord& asRead, int32_t& found) {
+ListingOutcome FindAsRead(int fd, const std::string& path, int32_t n, const ListingRecord& asRead, int32_t& found) {
     found = 0;
     int32_t count = 0;
-    ListingOutcome outcome = CountRecords(fd_, path_, count);
+    ListingOutcome outcome = CountRecords(fd, path, count);
     if (!outcome.Ok()) return outcome;
     std::vector<ListingRecord> chunk(SearchChunkRecords);
     for (int32_t last = std::min(n, count); last >= 1; last -= SearchChunkRecords) {
         const int32_t first = std::max(1, last - SearchChunkRecords + 1);
         std::size_t got = 0;
-        if (!ReadFully(fd_, chunk.data(), static_cast<std::size_t>(last - first + 1) * ListingRecord::Size,
+        if (!ReadFully(fd, chunk.data(), static_cast<std::size_t>(last - first + 1) * ListingRecord::Size,
                        RecordOffset(first), got))
-            return ListingFailure("Cannot read", path_);
+            return ListingFailure("Cannot read", path);
         for (std::size_t i = got / ListingRecord::Size; i-- > 0;) {
             if (chunk[i] == asRead) {
                 found = first + static_cast<int32_t>(i);
@@ -193,18 +305,20 @@ ListingOutcome ListingFile::FindAsRead(int32_t n, const ListingRecord& asRead, i
     return {};
 }
 
+}  // namespace
+
 ListingOutcome ListingFile::Rewrite(int32_t& n, const ListingRecord& asRead, const ListingRecord& changed) {
     DropReadAhead();
     if (!writable_) return RefuseReadOnly();
     if (n < 1) return {ListingStatus::NoRecord, {}};
-    ListingOutcome outcome = LockExclusive();
-    if (!outcome.Ok()) return outcome;
-    int32_t found = 0;
-    outcome = FindAsRead(n, asRead, found);
-    if (outcome.Ok() && found == 0) outcome = {ListingStatus::Changed, {}};
-    if (outcome.Ok() && !WriteFully(fd_, changed.bytes, ListingRecord::Size, RecordOffset(found)))
-        outcome = ListingFailure("Cannot write", path_);
-    if (outcome.Ok()) n = found;
-    Unlock();
-    return outcome;
+    return UnderLock([&](int fd) {
+        int32_t found = 0;
+        ListingOutcome outcome = FindAsRead(fd, path_, n, asRead, found);
+        if (!outcome.Ok()) return outcome;
+        if (found == 0) return ListingOutcome{ListingStatus::Changed, {}};
+        if (!WriteFully(fd, changed.bytes, ListingRecord::Size, RecordOffset(found)))
+            return ListingFailure("Cannot write", path_);
+        n = found;
+        return outcome;
+    });
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -8,11 +9,20 @@
 #include "listfile/listing_record.h"
 
 // The list file: ListingRecords laid end to end, nothing else. Several
-// processes may share it. Appends, checked rewrites and the replacement by
-// RemoveByName run under an exclusive fcntl lock; a replacement renames a
-// complete work file over the data file, so the path always names a whole
-// list. A ListingFile whose file was replaced that way by another process
-// opens the new file before its next operation.
+// processes may share it, also on several hosts over a network file system
+// that gives POSIX locks and close-to-open consistency. Appends, checked
+// rewrites and the replacement by RemoveByName run under an exclusive fcntl
+// lock; a replacement renames a complete work file over the data file, so
+// the path always names a whole list. A ListingFile whose file was replaced
+// that way by another process opens the new file before its next operation.
+//
+// Under the lock a handle works only on what it knows to be the current
+// list: after the lock is granted it opens the path afresh and goes on only
+// when that names the locked file (otherwise it locks the new one), drops
+// what the system caches of the file, and reads and writes through that
+// fresh descriptor, whose close flushes the writes and ends the lock. A
+// handle that finds its file gone from under it (ESTALE; the path missing
+// for a moment) opens the path again and retries, a bounded number of times.
 //
 // fcntl locks belong to the process: use one ListingFile per data file in a
 // process (closing any descriptor of the file drops the process's lock).
@@ -27,9 +37,6 @@
 // what failed and on which file.
 
 inline constexpr const char* ListingFileName = "tarvell.dat";
-// The work file of a replacement, in the data file's directory (where a
-// symbolic link named by the path leads).
-inline constexpr const char* ListingWorkFileName = "$TEMP$.DAT";
 
 enum class ListingStatus {
     Ok,
@@ -40,7 +47,8 @@ enum class ListingStatus {
 
 struct ListingOutcome {
     ListingStatus status = ListingStatus::Ok;
-    std::string error;  // set when Failed
+    std::string error;    // set when Failed
+    int errorNumber = 0;  // the errno of the failed system call, when there was one
 
     bool Ok() const { return status == ListingStatus::Ok; }
 };
@@ -96,21 +104,27 @@ public:
 
     // Deletion: under one lock, copies every record whose whole 25-byte
     // BbsName differs from name (byte for byte; a shorter name is padded
-    // with blanks) into the work file, which then replaces the data file as
-    // ReplaceFile does (listfile/file_replace.h: the list keeps its owner, mode
-    // and links; a leftover or planted work file is removed, never opened),
-    // and opens the new data file. On failure the data file is as it was
+    // with blanks) into a work file of this process's own, which then
+    // replaces the data file as ReplaceFile does (listfile/file_replace.h:
+    // the list keeps its owner, mode and links), and opens the new data file. On failure the data file is as it was
     // and the work file is removed. removal tells the caller what to report,
     // once the lock is gone.
     ListingOutcome RemoveByName(std::string_view name, ListingRemoval& removal);
 
 private:
+    // A step run under the lock, given the descriptor opened after the lock.
+    using LockedStep = std::function<ListingOutcome(int fd)>;
+
     ListingOutcome OpenDescriptor();
+    void CloseDescriptors();
+    void Adopt(int fd, bool writable, dev_t device, ino_t inode);
+    ListingOutcome Reopen();
     ListingOutcome FollowReplacement();
+    ListingOutcome ReadAt(int32_t first, std::size_t bytes, void* into, std::size_t& got);
+    ListingOutcome UnderLock(const LockedStep& step);
     ListingOutcome LockExclusive();
-    void Unlock();
+    ListingOutcome Unlock();
     ListingOutcome RefuseReadOnly() const;
-    ListingOutcome FindAsRead(int32_t n, const ListingRecord& asRead, int32_t& found);
     void DropReadAhead();
 
     // 13 kB. A larger block saves only reads: a search of 10,000 records
@@ -120,6 +134,7 @@ private:
     std::string path_;
     ListingAccess access_ = ListingAccess::ReadWrite;
     int fd_ = -1;
+    int locked_ = -1;  // while locked: the descriptor opened after the lock
     bool writable_ = false;
     dev_t device_ = 0;
     ino_t inode_ = 0;

@@ -6,7 +6,8 @@
 #include <sys/stat.h>
 
 ListingOutcome ListingFailure(const char* action, const std::string& path) {
-    return {ListingStatus::Failed, std::string(action) + " " + path + ": " + std::strerror(errno)};
+    const int error = errno;
+    return {ListingStatus::Failed, std::string(action) + " " + path + ": " + std::strerror(error), error};
 }
 
 ListingOutcome CountRecords(int fd, const std::string& path, int32_t& count) {

@@ -43,26 +43,27 @@ ListingOutcome ListingFile::RemoveByName(std::string_view name, ListingRemoval& 
     ListingRecord wanted;
     wanted.Set(ListingRecord::BbsName, name);
 
-    ListingOutcome outcome = LockExclusive();
-    if (!outcome.Ok()) return outcome;
-    int32_t count = 0;  // a list too long to count is refused before anything is written
-    outcome = CountRecords(fd_, path_, count);
+    const ListingOutcome outcome = UnderLock([&](int fd) {
+        removal = {};
+        int32_t count = 0;  // a list too long to count is refused before anything is written
+        ListingOutcome copied = CountRecords(fd, path_, count);
+        if (!copied.Ok()) return copied;
+        const FileFill copyKept = [&](int workFd, const std::string& workPath) {
+            copied = CopyKept(fd, path_, workFd, workPath, wanted.Get(ListingRecord::BbsName), removal);
+            return copied.error;
+        };
+        // The descriptor opened under the lock serves an in-place rewrite:
+        // opening and closing another one would drop the lock.
+        const std::string error = ReplaceFile(path_, copyKept, {fd});
+        if (error.empty()) return ListingOutcome{};
+        return copied.Ok() ? ListingOutcome{ListingStatus::Failed, error} : copied;
+    });
     if (!outcome.Ok()) {
-        Unlock();
+        removal = {};
         return outcome;
     }
-    const FileFill copyKept = [&](int workFd, const std::string& workPath) {
-        return CopyKept(fd_, path_, workFd, workPath, wanted.Get(ListingRecord::BbsName), removal).error;
-    };
-    // The list's own descriptor holds the lock, so an in-place rewrite writes through it.
-    const std::string error = ReplaceFile(path_, copyKept, {ListingWorkFileName, fd_});
-    if (!error.empty()) {
-        Unlock();
-        removal = {};
-        return {ListingStatus::Failed, error};
-    }
-    // Closing the old file releases the lock; nodes waiting on it find the
-    // path renamed and move to the new file.
+    // The lock ended with the old file; nodes waiting on it find the path
+    // renamed and move to the new file, as this one does now.
     Close();
     return OpenDescriptor();
 }

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -40,7 +42,6 @@ protected:
 
     ScratchDir dir;
     std::string path = dir.File(ListingFileName);
-    std::string work = dir.File(ListingWorkFileName);
     ListingFile file;
 };
 
@@ -53,7 +54,7 @@ TEST_F(ListingReplaceTest, RemovesEveryRecordWithExactlyThatName) {
     EXPECT_EQ(removal.Kept, 3);
     EXPECT_EQ(removal.Removed, 2);
     EXPECT_EQ(NamesIn(path), (std::vector<std::string>{"XYZ", "abc", "ABC D"}));
-    EXPECT_FALSE(std::filesystem::exists(work));
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{ListingFileName});
     int32_t count = 0;
     ASSERT_TRUE(file.Count(count).Ok());  // the handle is on the new file
     EXPECT_EQ(count, 3);
@@ -66,16 +67,6 @@ TEST_F(ListingReplaceTest, RemovingTheOnlyEntryLeavesAnEmptyFile) {
     EXPECT_EQ(removal.Kept, 0);
     EXPECT_EQ(removal.Removed, 1);
     EXPECT_EQ(std::filesystem::file_size(path), 0u);
-}
-
-TEST_F(ListingReplaceTest, LeftoverWorkFileAddsNoStaleRecords) {
-    std::string stale;
-    for (int i = 0; i < 5; ++i) stale += std::string(MakeListing("Stale").bytes, ListingRecord::Size);
-    WriteBytes(work, stale);
-    Fill({"One", "Two"});
-    ListingRemoval removal;
-    ASSERT_TRUE(file.RemoveByName("Two", removal).Ok());
-    EXPECT_EQ(NamesIn(path), std::vector<std::string>{"One"});
 }
 
 TEST_F(ListingReplaceTest, ManyRecordsKeepTheirOrder) {
@@ -91,18 +82,29 @@ TEST_F(ListingReplaceTest, ManyRecordsKeepTheirOrder) {
     EXPECT_EQ(NamesIn(path), expected);
 }
 
+// The work file cannot grow past 150 bytes: the two kept records do not fit.
 TEST_F(ListingReplaceTest, FailureLeavesTheDataFileAsItWas) {
-    Fill({"One", "Two"});
+    Fill({"One", "Two", "Three"});
     const std::string before = FileBytes(path);
-    std::filesystem::create_directory(work);  // the work file cannot be created
+    struct rlimit was {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = was;
+    small.rlim_cur = 150;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     ListingRemoval removal;
     const ListingOutcome outcome = file.RemoveByName("One", removal);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &was), 0);
+    signal(SIGXFSZ, oldHandler);
+
     EXPECT_EQ(outcome.status, ListingStatus::Failed);
-    EXPECT_NE(outcome.error.find(ListingWorkFileName), std::string::npos) << outcome.error;
+    EXPECT_NE(outcome.error.find("Cannot write"), std::string::npos) << outcome.error;
+    EXPECT_EQ(removal.Kept, 0);
     EXPECT_EQ(FileBytes(path), before);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{ListingFileName});
     int32_t number = 0;
-    EXPECT_TRUE(file.Append(MakeListing("Three"), number).Ok());  // still open and unlocked
-    EXPECT_EQ(number, 3);
+    EXPECT_TRUE(file.Append(MakeListing("Four"), number).Ok());  // still open and unlocked
+    EXPECT_EQ(number, 4);
 }
 
 TEST_F(ListingReplaceTest, KeepsTheDataFilePermissions) {
@@ -113,7 +115,8 @@ TEST_F(ListingReplaceTest, KeepsTheDataFilePermissions) {
     EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0664));
 }
 
-TEST(ListingReplacePlantTest, APlantedWorkFileIsRemovedAndNeverWrittenThrough) {
+// Planted where an older door wrote its work file, under the one name all nodes used.
+TEST(ListingReplacePlantTest, AFilePlantedAtTheOldWorkNameIsNeverWrittenThrough) {
     const struct {
         const char* what;
         std::function<int(const std::string& work, const std::string& victim)> plant;
@@ -129,7 +132,7 @@ TEST(ListingReplacePlantTest, APlantedWorkFileIsRemovedAndNeverWrittenThrough) {
         ScratchDir dir;
         const std::string path = dir.File(ListingFileName), victim = dir.File("victim");
         if (c.victimExists) WriteBytes(victim, "VICTIM");
-        ASSERT_EQ(c.plant(dir.File(ListingWorkFileName), victim), 0);
+        ASSERT_EQ(c.plant(dir.File("$TEMP$.DAT"), victim), 0);
         ListingFile file;
         ASSERT_TRUE(file.Open(path).Ok());
         int32_t number = 0;
@@ -141,7 +144,7 @@ TEST(ListingReplacePlantTest, APlantedWorkFileIsRemovedAndNeverWrittenThrough) {
         ASSERT_TRUE(outcome.Ok()) << outcome.error;
         EXPECT_EQ(NamesIn(path), std::vector<std::string>{"Two"});
         EXPECT_FALSE(std::filesystem::is_symlink(path));
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.File(ListingWorkFileName))));
+        EXPECT_EQ(dir.Names().size(), c.victimExists ? 3u : 2u);  // the list, the plant and its victim
         if (c.victimExists)
             EXPECT_EQ(FileBytes(victim), "VICTIM");
         else
@@ -204,6 +207,6 @@ TEST(ListingReplaceOwnerTest, ADeletionByAnotherUsersNodeKeepsTheListsOwnerAndMo
                   "");
         EXPECT_EQ(other_user::OwnerAndMode(path), "0:65534 664");
         EXPECT_EQ(NamesIn(path), std::vector<std::string>{"Two"});
-        EXPECT_FALSE(std::filesystem::exists(dir.File(ListingWorkFileName)));
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{ListingFileName});
     }
 }

@@ -1,9 +1,11 @@
 #pragma once
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "listfile/listing_record.h"
 
@@ -20,6 +22,14 @@ public:
         std::filesystem::remove_all(path_, ignored);
     }
     std::string File(const std::string& name) const { return (path_ / name).string(); }
+    // The names in the directory, sorted: a replacement leaves no work file.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path_))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
 private:
     std::filesystem::path path_;

@@ -16,6 +16,14 @@ protected:
         ASSERT_TRUE(Screen().WaitForText("Are you sure you want to delete this BBS (y/N) =>"));
         Answer(sure);
     }
+
+    // A deletion's work file is hidden beside the list under a name of its own.
+    int WorkFilesLeft() const {
+        int left = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(Path("")))
+            left += entry.path().filename().string().starts_with(".tarvell.dat.");
+        return left;
+    }
 };
 
 TEST_F(DoorDeleteTest, RemovesEveryEntryOfExactlyThatName) {
@@ -24,7 +32,7 @@ TEST_F(DoorDeleteTest, RemovesEveryEntryOfExactlyThatName) {
     Delete("abc", "y");
     ASSERT_TRUE(WaitForMenu());
     EXPECT_EQ(ListNames(), (std::vector<std::string>{Field("XYZ", 25), Field("abc", 25)}));
-    EXPECT_FALSE(std::filesystem::exists(Path("$TEMP$.DAT")));
+    EXPECT_EQ(WorkFilesLeft(), 0);
 }
 
 TEST_F(DoorDeleteTest, AnythingButYesKeepsTheFile) {
@@ -40,13 +48,11 @@ TEST_F(DoorDeleteTest, AnythingButYesKeepsTheFile) {
 
 TEST_F(DoorDeleteTest, LastEntryLeavesAnEmptyFileAndTheMenuGoesOn) {
     WriteList(Named({"Only One"}));
-    // A work file left from before, longer than what the deletion writes.
-    WriteFile("$TEMP$.DAT", Entry{.name = "Stale 1"}.Bytes() + Entry{.name = "Stale 2"}.Bytes());
     LogIn(SysopName);
     Delete("only", "Y");
     ASSERT_TRUE(WaitForMenu());
     EXPECT_EQ(std::filesystem::file_size(Path("tarvell.dat")), 0u);
-    EXPECT_FALSE(std::filesystem::exists(Path("$TEMP$.DAT")));
+    EXPECT_EQ(WorkFilesLeft(), 0);
     ChooseFromMenu("2");
     ASSERT_TRUE(Screen().WaitForText("What is the BBS Name?"));
     Answer("After");
@@ -58,15 +64,16 @@ TEST_F(DoorDeleteTest, LastEntryLeavesAnEmptyFileAndTheMenuGoesOn) {
     EXPECT_EQ(ListNames(), std::vector<std::string>{Field("After", 25)});
 }
 
-TEST_F(DoorDeleteTest, LeftoverWorkFileAddsNoStaleRecords) {
+// A work file an older door left under the one name all nodes used.
+TEST_F(DoorDeleteTest, AnOldWorkFileIsNeitherReadNorTouched) {
     WriteList(Named({"Gone", "Stays"}));
-    std::string stale;
-    for (int i = 0; i < 5; ++i) stale += Entry{.name = "Stale"}.Bytes();
+    const std::string stale = Entry{.name = "Stale"}.Bytes();
     WriteFile("$TEMP$.DAT", stale);
     LogIn(SysopName);
     Delete("gone", "y");
     ASSERT_TRUE(WaitForMenu());
     EXPECT_EQ(ListNames(), std::vector<std::string>{Field("Stays", 25)});
+    EXPECT_EQ(ReadFile("$TEMP$.DAT"), stale);
 }
 
 }  // namespace
