@@ -259,6 +259,13 @@ std::string ComLineFailure(int16_t port) {
     return failure == 0 ? std::string() : block->lineName + ": " + std::strerror(failure);
 }
 
+std::string ComLineWarning(int16_t port) {
+    PortBlock* block = nullptr;
+    if (OpenPort(port, block) != ComOk || block->lineState.noDelayFailure == 0) return "";
+    return block->lineName + ": TCP_NODELAY not set (" + std::strerror(block->lineState.noDelayFailure) +
+           "): each page may reach the caller late";
+}
+
 int ComWatchLine() {
     if (lastOpen == nullptr || !LineServiceable(*lastOpen)) return -1;
     // Output still gathering goes out now: the door has nothing to add while it waits.

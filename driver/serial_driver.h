@@ -46,6 +46,9 @@ std::string ComLineDescription(int16_t port);
 // What made the port's line unusable during the call, named as above; ""
 // while it works or when it simply hung up.
 std::string ComLineFailure(int16_t port);
+// What the open port's line could not be set to, named as above; "" when
+// its set-up went through.
+std::string ComLineWarning(int16_t port);
 
 // For the foreground's wait for a key, so that a key wakes it straight from
 // the line: the line of the port it last used while that line is served (-1

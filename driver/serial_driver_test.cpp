@@ -1,6 +1,9 @@
 #include "driver/serial_driver.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -454,6 +457,66 @@ TEST_F(SerialDriver, StdioTerminalIsSetRawAndGivenBack) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << WEXITSTATUS(status);
     EXPECT_TRUE(SameSettings(before, pty.Settings()));
+}
+
+// The door's end of a call over loopback TCP; the caller's end in caller.
+int LoopbackCall(int& caller) {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int door = -1;
+    if (listener >= 0 && caller >= 0 && bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+        listen(listener, 1) == 0 && getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+        connect(caller, reinterpret_cast<sockaddr*>(&address), length) == 0)
+        door = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (listener >= 0) close(listener);
+    return door;
+}
+
+int NoDelay(int fd) {
+    int on = -1;
+    socklen_t size = sizeof on;
+    return getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &size) == 0 ? on : -1;
+}
+
+// Nagle's algorithm is off while the door holds a TCP line, as an inherited
+// descriptor or on standard input and output, and back as found after;
+// any other line is left alone and opens without a word.
+TEST_F(SerialDriver, ATcpLineSendsAtOnceWhileTheDoorHasIt) {
+    for (const bool stdio : {false, true}) {
+        SCOPED_TRACE(stdio ? "STDIO" : "FD:n");
+        int caller = -1;
+        const int door = LoopbackCall(caller);
+        ASSERT_GE(door, 0);
+        ASSERT_EQ(NoDelay(door), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (stdio && (dup2(door, 0) < 0 || dup2(door, 1) < 0)) _exit(2);
+            ComUseLine(stdio ? "STDIO" : "FD:" + std::to_string(door));
+            if (ComOpen(Port, 2400, 0, 1, 8) != 0) _exit(3);
+            if (NoDelay(door) != 1 || !ComLineWarning(Port).empty()) _exit(4);
+            if (ComClose(Port) != 0 || NoDelay(door) != 0) _exit(5);
+            std::exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << WEXITSTATUS(status);
+        close(door);
+        close(caller);
+    }
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    ComUseLine("FD:" + std::to_string(pair[0]));
+    ASSERT_EQ(ComOpen(Port, 2400, 0, 1, 8), 0);
+    EXPECT_EQ(ComLineWarning(Port), "");
+    ComClose(Port);
+    ASSERT_EQ(OpenOnPty(), 0);
+    EXPECT_EQ(ComLineWarning(Port), "");
+    for (const int fd : pair) close(fd);
 }
 
 TEST_F(SerialDriver, CtsFlowSetBeforeTheOpenHolds) {

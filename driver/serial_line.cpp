@@ -1,7 +1,10 @@
 #include "driver/serial_line.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,11 +57,38 @@ int SpecProblem(std::string_view spec) {
 }
 
 bool Save(int fd, SavedDescriptor& saved) {
+    saved = SavedDescriptor{};
     saved.fd = fd;
     saved.statusFlags = fcntl(fd, F_GETFL);
     if (saved.statusFlags == -1) return false;
     saved.isTerminal = tcgetattr(fd, &saved.settings) == 0;
     return true;
+}
+
+bool IsTcpSocket(int fd) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) return false;
+    if (address.ss_family != AF_INET && address.ss_family != AF_INET6) return false;
+    int type = 0, protocol = 0;
+    socklen_t size = sizeof type;
+    if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_STREAM) return false;
+    size = sizeof protocol;
+    return getsockopt(fd, SOL_SOCKET, SO_PROTOCOL, &protocol, &size) == 0 && protocol == IPPROTO_TCP;
+}
+
+// Nagle's algorithm would hold each of the door's writes after the first
+// until the caller's delayed acknowledgement: a page pause on TCP would take
+// tens of milliseconds. The setting found is kept, to be given back.
+int SendAtOnce(SavedDescriptor& saved) {
+    if (!IsTcpSocket(saved.fd)) return 0;
+    int found = 0;
+    socklen_t size = sizeof found;
+    if (getsockopt(saved.fd, IPPROTO_TCP, TCP_NODELAY, &found, &size) != 0) return errno;
+    const int on = 1;
+    if (found == 0 && setsockopt(saved.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0) return errno;
+    saved.noDelay = found != 0;
+    return 0;
 }
 
 bool MakeNonBlocking(const SavedDescriptor& saved) {
@@ -141,6 +171,8 @@ bool OpenLine(std::string_view spec, LineState& line) {
     line.hasModemLines = line.saved[0].isTerminal && ioctl(line.readFd, TIOCMGET, &line.savedModemLines) == 0;
     struct stat written {};
     line.gathersWrites = fstat(line.writeFd, &written) == 0 && S_ISSOCK(written.st_mode);
+    line.noDelayFailure = SendAtOnce(line.saved[0]);
+    if (separate && line.noDelayFailure == 0) line.noDelayFailure = SendAtOnce(line.saved[1]);
     line.restorePending.store(true);
     if (!MakeNonBlocking(line.saved[0]) || (separate && !MakeNonBlocking(line.saved[1]))) {
         CloseLine(line);
@@ -185,6 +217,7 @@ void RestoreLine(LineState& line) {
         // Every setting as found, HUPCL included: it acts only at the line's
         // last close, and the board that holds the line open asked for it.
         if (saved.isTerminal) tcsetattr(saved.fd, TCSANOW, &saved.settings);
+        if (saved.noDelay == 0) setsockopt(saved.fd, IPPROTO_TCP, TCP_NODELAY, &saved.noDelay, sizeof saved.noDelay);
         fcntl(saved.fd, F_SETFL, saved.statusFlags);
     }
     if (line.hasModemLines) ioctl(line.readFd, TIOCMSET, &line.savedModemLines);

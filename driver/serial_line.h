@@ -15,6 +15,7 @@ struct SavedDescriptor {
     bool isTerminal = false;
     termios settings{};
     int statusFlags = 0;
+    int noDelay = -1;  // TCP_NODELAY as found on a TCP socket; -1 on any other descriptor
 };
 
 struct LineState {
@@ -24,6 +25,7 @@ struct LineState {
     bool hasModemLines = false;
     bool gathersWrites = false;  // a socket: output goes out in large writes
     int savedModemLines = 0;
+    int noDelayFailure = 0;  // errno of a TCP socket that refused TCP_NODELAY
     SavedDescriptor saved[2];
     // Set once the settings above are complete; the program-end restorer
     // reads nothing else.
@@ -37,7 +39,9 @@ std::string DefaultLineName(int port);
 bool LineAvailable(std::string_view spec);
 // Why it could not, as a system error text ("" when it could).
 std::string LineProblem(std::string_view spec);
-// Opens the line, saves its settings and makes it non-blocking.
+// Opens the line, saves its settings and makes it non-blocking. A TCP socket
+// sends each write at once (TCP_NODELAY); one that refuses keeps the call,
+// slower, with the failure in noDelayFailure.
 bool OpenLine(std::string_view spec, LineState& line);
 // The raw settings for a terminal found with these settings.
 termios RawSettings(const termios& found, int16_t rateCode, int16_t parity, int16_t stopBits, int16_t dataBits);

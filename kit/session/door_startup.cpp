@@ -25,6 +25,7 @@
 #include "kit/session/local_login.h"
 #include "kit/session/session_state.h"
 #include "kit/supervision/node_watch.h"
+#include "kit/terminal/comm_port.h"
 #include "listfile/upper_case.h"
 
 namespace {
@@ -225,6 +226,7 @@ void DoorStartup(int argc, char** argv) {
     UseNodeOption(options.nodeNumber);
     Session.TimeCredit = 0;
     LogCallStart(CallerLineName());
+    if (const std::string warning = ComLineWarning(CommPortNumber()); !warning.empty()) LogEvent(warning);
     AcceptEndRequests();
     OfferNodeToWatchers(options.watch);
 }
