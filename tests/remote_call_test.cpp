@@ -211,6 +211,33 @@ TEST_P(RemoteCall, WithoutGraphicsTheCallerGetsNoEscapeSequence) {
     EXPECT_TRUE(call.door.WaitForExit(Patience).exited);
 }
 
+// After the closing text the caller's terminal is in its own colours again
+// (what it shows next is not in the door's last colour), unless it has no
+// graphics: then nothing but text went to it.
+TEST_P(RemoteCall, QuittingGivesTheCallerTheirColoursBack) {
+    for (const bool graphics : {true, false}) {
+        SCOPED_TRACE(graphics ? "graphics" : "no graphics");
+        Call call(GetParam(), graphics);
+        ASSERT_TRUE(call.AtMenu());
+        call.line.Type("5\r");
+        EXPECT_TRUE(call.door.WaitForExit(Patience).exited);
+        TerminalScreen& caller = call.line.Screen();
+        const std::string closing = "Returning you to Test Board\r\n";
+        ASSERT_TRUE(caller.WaitForText("Returning you to Test Board", Patience));
+        caller.WaitForQuiet();  // the door has ended: the rest is on its way
+        const std::string received = caller.Received();
+        ASSERT_NE(received.find(closing), std::string::npos) << received;
+        EXPECT_EQ(received.ends_with(closing + "\x1b[0m"), graphics) << received.substr(received.size() - 60);
+        EXPECT_EQ(received.find('\x1b') == std::string::npos, !graphics);
+        caller.Feed("prompt$");
+        const ScreenCell after = caller.Cell(caller.Cursor().first, caller.Cursor().second - 1);
+        EXPECT_EQ(after.character, U'$');
+        EXPECT_EQ(after.foreground, -1);
+        EXPECT_EQ(after.background, -1);
+        EXPECT_FALSE(after.bold);
+    }
+}
+
 TEST_P(RemoteCall, KeysTypedByTheCallerShowOnBothScreens) {
     Call call(GetParam(), true);
     ASSERT_TRUE(call.AtMenu());

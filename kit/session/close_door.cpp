@@ -62,6 +62,9 @@ void CloseDoor() {
     // again from here; that inner run ends the program, so the drop file is
     // written once. Each of those causes fires only once.
     ClosingText();
+    // The caller's terminal goes back to its own colours for whatever
+    // follows the door (the board, or a shell prompt).
+    if (Session.GraphicsMode != 0) SendRemote("\x1b[0m");
     WriteBack();
     LogCallEnd(endReason);
     WatchNoteEnd("The call ended: " + (endReason.empty() ? std::string("the caller quit") : endReason));
