@@ -19,6 +19,12 @@ int BackgroundCode(uint8_t attribute) { return 40 + AnsiColorOfPc(attribute >> 4
 constexpr int CursorMoveCost = 6;
 
 constexpr uint8_t NoticeAttribute = 0x4F;  // bright white on red
+// What a larger terminal shows beyond the screen's cells: the screen's black.
+constexpr uint8_t SurroundAttribute = 0x07;
+
+// The rows a terminal needs to show without a notice: the common 24 hold the
+// status rows and the main rows that matter, the ones around the cursor.
+constexpr int LeastRows = ScreenRows - 1;
 
 }  // namespace
 
@@ -76,7 +82,7 @@ bool ScreenPainter::SetTerminalSize(int rows, int columns) {
 void ScreenPainter::MakeNotice() {
     const std::string text = "Terminal " + std::to_string(columns_) + "x" + std::to_string(rows_) +
                              " is too small: the screen needs " + std::to_string(ScreenColumns) + "x" +
-                             std::to_string(ScreenRows);
+                             std::to_string(LeastRows);
     for (int column = 0; column < ScreenColumns; ++column) {
         notice_[2 * column] = column < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[column]) : ' ';
         notice_[2 * column + 1] = NoticeAttribute;
@@ -105,7 +111,7 @@ int ScreenPainter::Arrange(const ScreenImage& image, ShownRow rows[MostRows]) {
     const int statusRows = std::min(ScreenRows - statusTop, rows_);
     int room = rows_ - statusRows;
     int count = 0;
-    if ((rows_ < ScreenRows || columns_ < ScreenColumns) && room > 0) {
+    if ((rows_ < LeastRows || columns_ < ScreenColumns) && room > 0) {
         rows[count++] = {0, -1, notice_};
         --room;
     }
@@ -182,6 +188,25 @@ int ScreenPainter::PaintRow(const ShownRow& row, uint8_t* shown, int changed, st
     return changed;
 }
 
+// The terminal's cells that show none of the screen's, painted once after
+// the terminal was cleared: on a light terminal the screen stays one dark
+// area. Blanks are written rather than relying on the clear, which not every
+// terminal does in the current background.
+void ScreenPainter::PaintSurround(const ShownRow* rows, int count, std::string& out) {
+    const int screenColumns = std::min(columns_, ScreenColumns);
+    for (int row = 0; row < rows_; ++row) {
+        int from = 0;
+        for (int at = 0; at < count; ++at)
+            if (rows[at].terminalRow == row) from = screenColumns;
+        if (from >= columns_) continue;
+        MoveTo(row, from, out);
+        SetAttribute(SurroundAttribute, out);
+        out.append(static_cast<size_t>(columns_ - from), ' ');
+        // Left in the last column, the cursor waits to wrap.
+        row_ = column_ = -1;
+    }
+}
+
 void ScreenPainter::PaintCursor(const ScreenImage& image, const ShownRow* rows, int count, std::string& out) {
     const ShownRow* cursorRow = nullptr;
     for (int at = 0; at < count; ++at)
@@ -198,12 +223,14 @@ int ScreenPainter::Paint(const ScreenImage& image, std::string& out) {
     ShownRow rows[MostRows];
     const int count = Arrange(image, rows);
     // Drawn afresh, the terminal has nothing on it but what this frame draws.
-    if (!shownValid_) {
+    const bool afresh = !shownValid_;
+    if (afresh) {
         out += "\x1b[0m\x1b[2J";
         attribute_ = -1;
     }
     int changed = 0;
     for (int at = 0; at < count; ++at) changed = PaintRow(rows[at], shown_[at], changed, out);
+    if (afresh) PaintSurround(rows, count, out);
     shownValid_ = true;
     PaintCursor(image, rows, count, out);
     return changed;

@@ -18,9 +18,10 @@ struct ScreenImage {
 // Turns the cell array into terminal output, sending only what differs from
 // what the terminal already shows. The terminal is an ANSI terminal of rows x
 // columns cells, of any size: the status rows stand on its bottom rows and the
-// rows above them at its top, from column 1. A terminal too small for them all
-// says so on its top row, and shows the part of the main rows that holds the
-// cursor.
+// rows above them at its top, from column 1; whatever lies beyond them is
+// black. A terminal too small for them all shows the part of the main rows
+// that holds the cursor; one narrower than the screen or shorter than 24 rows
+// also says on its top row that it is too small.
 class ScreenPainter {
 public:
     // How a cell's code page 437 byte goes out: as its Unicode glyph in UTF-8,
@@ -54,6 +55,7 @@ private:
     void SetAttribute(uint8_t attribute, std::string& out);
     void DrawCell(int row, int column, const uint8_t* cell, std::string& out);
     int PaintRow(const ShownRow& row, uint8_t* shown, int changed, std::string& out);
+    void PaintSurround(const ShownRow* rows, int count, std::string& out);
     void PaintCursor(const ScreenImage& image, const ShownRow* rows, int count, std::string& out);
 
     uint8_t shown_[MostRows][RowBytes] = {};  // by place in the arrangement

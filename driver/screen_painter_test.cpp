@@ -61,7 +61,7 @@ TEST(ScreenPainter, DrawsEverythingAgainAfterInvalidate) {
 }
 
 // On a taller terminal the status rows stand on its last rows, the main rows
-// at its top; the rows between are left blank.
+// at its top; the rows between are the screen's black.
 TEST(ScreenPainter, StatusRowsStayAtTheBottomOfATallTerminal) {
     TestCells screen;
     ScreenPainter painter;

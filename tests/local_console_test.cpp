@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -175,16 +176,16 @@ TEST(LocalConsole, GivesTheTerminalBackOnEveryEnd) {
 }
 
 // The status line keeps to the terminal's bottom rows whatever its size; a
-// terminal too small for the main window says so, and shows the part of it
-// that holds the cursor.
+// terminal too small for the main window shows the part of it that holds the
+// cursor, and one narrower than 80 columns or shorter than 24 rows says so.
 TEST(LocalConsole, FitsTheScreenToTheTerminalsSize) {
     const std::string status = " Console demo   press q to quit";
     struct Case {
         int rows, columns;
         const char* notice;
     } cases[] = {
-        {24, 80, "Terminal 80x24 is too small: the screen needs 80x25"},
-        {20, 60, "Terminal 60x20 is too small: the screen needs 80x25"},
+        {24, 80, nullptr},
+        {20, 60, "Terminal 60x20 is too small: the screen needs 80x24"},
         {30, 100, nullptr},
     };
     for (const Case& c : cases) {
@@ -194,13 +195,16 @@ TEST(LocalConsole, FitsTheScreenToTheTerminalsSize) {
         EXPECT_EQ(demo.Screen().Row(c.rows - 1), " keys read: 0");
         const int mainTop = c.notice ? 2 : 1;
         EXPECT_EQ(demo.Screen().Row(mainTop), "Console demo ready");
-        if (c.notice) EXPECT_EQ(demo.Screen().Row(1), c.notice);
-        else EXPECT_EQ(demo.Screen().Row(24), "");
+        if (c.notice) {
+            EXPECT_EQ(demo.Screen().Row(1), c.notice);
+        } else if (c.rows > 25) {
+            EXPECT_EQ(demo.Screen().Row(24), "");
+        }
         // Keys enough to scroll the main window: the cursor on its last row
         // stands right above the status line, the newest key above it.
         for (int key = 0; key < 30; ++key) demo.Type(key % 2 ? "a" : "b");
         ASSERT_TRUE(demo.WaitForRow(c.rows - 1, " keys read: 30"));
-        const int cursorRow = c.notice ? c.rows - 2 : 23;
+        const int cursorRow = std::min(c.rows - 2, 23);
         EXPECT_TRUE(demo.WaitForRow(cursorRow - 1, "KEY 97"));
         EXPECT_EQ(demo.Screen().Row(cursorRow - 2), "KEY 98");
         EXPECT_EQ(demo.Screen().Cursor(), std::make_pair(cursorRow, 1));
@@ -218,7 +222,7 @@ TEST(LocalConsole, AResizedTerminalIsRepaintedAtOnce) {
     EXPECT_EQ(demo.Screen().Row(1), "Console demo ready");
     demo.Resize(20, 60);
     EXPECT_TRUE(demo.WaitForRow(20, " Console demo   press q to quit", 1));
-    EXPECT_EQ(demo.Screen().Row(1), "Terminal 60x20 is too small: the screen needs 80x25");
+    EXPECT_EQ(demo.Screen().Row(1), "Terminal 60x20 is too small: the screen needs 80x24");
     demo.Type("q");
     EXPECT_EQ(demo.WaitForExit().code, 0);
 }
