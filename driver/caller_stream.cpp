@@ -12,6 +12,7 @@ TelnetChoice telnetChoice = TelnetChoice::BySocket;
 CharsetChoice charsetChoice = CharsetChoice::Detect;
 
 bool telnetOn = false;
+bool spokeTelnet = false;
 bool utf8 = false;
 bool charsetUndecided = false;
 TelnetLine telnet;
@@ -32,6 +33,7 @@ void ChooseCallerCharset(CharsetChoice choice) { charsetChoice = choice; }
 std::string StartCallerStream(bool lineIsSocket) {
     telnetOn = telnetChoice == TelnetChoice::On || (telnetChoice == TelnetChoice::BySocket && lineIsSocket);
     telnet = TelnetLine{};
+    spokeTelnet = false;
     keys = CallerKeys{};
     DecideCallerCharset(charsetChoice == CharsetChoice::Utf8);
     charsetUndecided = telnetOn && charsetChoice == CharsetChoice::Detect;
@@ -39,6 +41,7 @@ std::string StartCallerStream(bool lineIsSocket) {
 }
 
 bool CallerTelnet() { return telnetOn; }
+bool CallerSpokeTelnet() { return spokeTelnet; }
 bool CallerUtf8() { return utf8; }
 bool CallerCharsetUndecided() { return charsetUndecided; }
 
@@ -77,6 +80,8 @@ void CallerReceived(std::string_view bytes, std::string& answers, double now) {
     }
     data.clear();
     telnet.Receive(bytes, data, answers);
+    // Bytes that were not all data held telnet.
+    spokeTelnet = spokeTelnet || data.size() != bytes.size();
     keys.Feed(data, now);
 }
 

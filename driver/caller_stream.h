@@ -24,6 +24,8 @@ void ChooseCallerCharset(CharsetChoice choice);
 // sent as they stand.
 std::string StartCallerStream(bool lineIsSocket);
 bool CallerTelnet();
+// The caller has sent a telnet command since the line opened.
+bool CallerSpokeTelnet();
 bool CallerUtf8();
 // The character set still waits for the caller's terminal to tell.
 bool CallerCharsetUndecided();

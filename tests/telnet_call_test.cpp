@@ -7,12 +7,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/harness/terminal_harness.h"
@@ -115,6 +119,12 @@ public:
     void Type(std::string_view bytes) {
         if (fd_ < 0 || send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size()))
             ADD_FAILURE() << "could not type to the door";
+    }
+    // Waits for bytes from the door; returns when they were seen.
+    std::chrono::steady_clock::time_point SeenAt(std::string_view bytes) {
+        EXPECT_TRUE(screen_.WaitUntil([&] { return screen_.Received().find(bytes) != std::string::npos; }, Patience))
+            << "never came: " << bytes;
+        return std::chrono::steady_clock::now();
     }
     // Types an answer once its question is on the screen.
     void Answer(std::string_view question, std::string_view bytes) {
@@ -303,6 +313,51 @@ TEST(RawTelnetCaller, AUtf8TerminalIsFoundAndSpokenTo) {
     ASSERT_EQ(list.size(), 2u * 104);
     EXPECT_EQ(list.substr(104, 25), Field("Stra\xe1" "e", 25));
     EXPECT_NE(caller.Screen().Received().find("Stra\xc3\x9f\xc3\xa9\b \be"), std::string::npos);
+}
+
+// A UTF-8 terminal behind a slow link, 150 ms each way (the delay made here):
+// its client offers telnet options of its own at once, then answers each
+// request, and its terminal the probe, a round trip after the door sent
+// them. Its terminal type names no character set, so only the probe's answer
+// tells: the door waits for it as long as this line needs, not merely until
+// the first telnet it hears.
+TEST(RawTelnetCaller, AUtf8TerminalBehindASlowLinkIsFound) {
+    constexpr auto OneWay = std::chrono::milliseconds(150);
+    ListenedDoor board({"Caf\x82 Terminus"});
+    RawCaller caller(board.Port());
+    std::this_thread::sleep_for(OneWay);
+    caller.Type("\xff\xfb\x1f\xff\xfb\x18"s);  // WILL NAWS, WILL TERMINAL-TYPE
+    std::this_thread::sleep_until(caller.SeenAt("\x1b[6n") + 2 * OneWay);
+    caller.Type("\x1b[1;2R");
+    std::this_thread::sleep_until(caller.SeenAt("\xff\xfa\x18\x01\xff\xf0"s) + 2 * OneWay);  // SEND your type
+    caller.Type("\xff\xfa\x18\x00xterm\xff\xf0"s);
+    caller.Answer(Prompt, "1\r");
+    caller.Answer("Type BBS Name to Search for", "\r");
+    ASSERT_TRUE(caller.Screen().WaitForText("Café Terminus", Patience)) << caller.Screen().Received();
+    caller.Close();
+    EXPECT_TRUE(board.Door().WaitForExit(Patience).exited);
+}
+
+// A page pause on TCP: the page and its prompt reach the caller while the
+// door waits, and Enter brings the rest.
+TEST(RawTelnetCaller, APagePauseShowsThePageAndEnterTheRest) {
+    std::vector<std::string> names;
+    for (int n = 1; n <= 25; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "BOARD %02d", n);
+        names.push_back(name);
+    }
+    ListenedDoor board(names);
+    RawCaller caller(board.Port());
+    caller.Answer(Prompt, "1\r");
+    caller.Answer("Type BBS Name to Search for", "\r");
+    ASSERT_TRUE(caller.Screen().WaitForText(PausePrompt, Patience));
+    EXPECT_NE(caller.Screen().Text().find("BOARD 19"), std::string::npos) << caller.Screen().Text();
+    EXPECT_EQ(caller.Screen().Received().find("BOARD 20"), std::string::npos);
+    caller.Type("\r");
+    ASSERT_TRUE(caller.Screen().WaitForText("BOARD 25", Patience));
+    caller.Close();
+    EXPECT_TRUE(board.Door().WaitForExit(Patience).exited);
 }
 
 // Without an answer to the probe the caller keeps code page 437, unless the

@@ -14,6 +14,7 @@
 #include "kit/session/fatal_exit.h"
 #include "kit/session/number_form.h"
 #include "kit/session/session_state.h"
+#include "kit/terminal/charset_wait.h"
 #include "kit/terminal/output.h"
 #include "listfile/upper_case.h"
 
@@ -25,8 +26,6 @@ constexpr int RoomWaitMilliseconds = 20;
 constexpr int PieceSize = RingSize / 2;
 // Keys decoded ahead of the kit's reading: the rest stays in the ring.
 constexpr size_t MaxHeldKeys = 1024;
-// How long the caller's terminal has to tell its character set at the start.
-constexpr double CharsetAnswerSeconds = 0.5;
 // A cursor position probe: a two-byte UTF-8 character at column 1 leaves a
 // UTF-8 terminal in column 2; then the line is cleared again.
 constexpr std::string_view CharsetProbe = "\r\xc3\xa9\x1b[6n";
@@ -139,27 +138,34 @@ bool NamesUtf8(std::string_view terminalType) {
     return name.find("UTF-8") != std::string::npos || name.find("UTF8") != std::string::npos;
 }
 
-// The caller's terminal tells by its terminal type and, with ANSI graphics,
-// by where a UTF-8 character leaves the cursor; no answer in time is CP437.
-void DetectCallerCharset() {
-    const bool probe = Session.GraphicsMode != 0;
-    if (probe) QueueInPieces(CharsetProbe, PieceSize);
-    const double until = SteadySeconds() + CharsetAnswerSeconds;
+// The caller's terminal tells by where a UTF-8 character leaves the cursor
+// (with ANSI graphics) or else by its terminal type; no answer in the time
+// its line needs (charset_wait.h) is CP437. The probe goes out with the
+// telnet requests, so that both are answered in one round trip.
+void DetectCallerCharset(std::string_view requests) {
+    CharsetWait wait{.askedAt = SteadySeconds(), .probed = Session.GraphicsMode != 0};
+    std::string asked(requests);
+    if (wait.probed) asked += CharsetProbe;
+    QueueInPieces(asked, PieceSize);
     bool answered = false;
     int row = 0, column = 0;
-    for (double now = SteadySeconds(); now < until; now = SteadySeconds()) {
+    for (;;) {
         PullCallerInput();
-        answered = answered || TakeCallerCursorReport(row, column);
-        if ((answered || !probe) && CallerTerminalTypeSettled()) break;
-        WaitForActivity(until - now);
+        const double now = SteadySeconds();
+        if (wait.heardAt < 0 && CallerSpokeTelnet()) wait.heardAt = now;
+        if (wait.settledAt < 0 && CallerTerminalTypeSettled()) wait.settledAt = now;
+        answered = wait.probed && TakeCallerCursorReport(row, column);
+        if (answered || now >= wait.Until()) break;
+        WaitForActivity(wait.Until() - now);
     }
-    if (probe) QueueInPieces(ProbeErased, PieceSize);
+    if (wait.probed) QueueInPieces(ProbeErased, PieceSize);
     DecideCallerCharset(answered ? column == Utf8ProbeColumn : NamesUtf8(CallerTerminalType()));
 }
 
 void StartCallerSide(int16_t port) {
-    QueueInPieces(StartCallerStream(ComLineIsSocket(port)), PieceSize);
-    if (CallerCharsetUndecided()) DetectCallerCharset();
+    const std::string requests = StartCallerStream(ComLineIsSocket(port));
+    if (CallerCharsetUndecided()) DetectCallerCharset(requests);
+    else QueueInPieces(requests, PieceSize);
 }
 
 }  // namespace
