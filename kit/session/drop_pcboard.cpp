@@ -5,13 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "driver/whole_rounding.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/drop_common.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/drop_layouts.h"
 #include "kit/session/number_form.h"
 #include "kit/session/session_state.h"
-#include "driver/whole_rounding.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include "driver/local_terminal.h"
 #include "driver/watch_server.h"
+#include "driver/whole_rounding.h"
 #include "kit/session/call_log.h"
 #include "kit/session/session_state.h"
-#include "driver/whole_rounding.h"
 
 std::string OfferNodeToWatchers(bool evenWithTerminal) {
     if (LocalTerminalPresent() && !evenWithTerminal) return "";

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "driver/program_end.h"
-#include "driver/terminal_charset.h"
 #include "driver/steady_time.h"
+#include "driver/terminal_charset.h"
 #include "driver/whole_rounding.h"
 #include "kit/supervision/sysop_shell.h"
 #include "kit/supervision/watch_connection.h"

@@ -1,11 +1,11 @@
 #include "kit/terminal/macros.h"
 
 #include "driver/clock.h"
+#include "driver/whole_rounding.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/number_form.h"
 #include "kit/session/session_state.h"
 #include "kit/session/text_helpers.h"
-#include "driver/whole_rounding.h"
 #include "kit/terminal/more_prompts.h"
 #include "kit/terminal/output.h"
 #include "kit/terminal/string_ops.h"
