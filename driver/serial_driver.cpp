@@ -279,3 +279,14 @@ void ComEndWatch(bool lineSpoke, bool lineHungUp) {
     lastOpen->foregroundWatching.store(false);
     if (lineSpoke) ReceiveFromForeground(*lastOpen, lineHungUp);
 }
+
+void DriverShutdown() {
+    for (int slot = SlotCount - 1; slot >= 0; --slot) {
+        PortBlock& block = PortBlocks[slot];
+        if (block.open.load()) ComClose(block.port);
+        block.port = 0;
+        block.everOpened = false;
+        block.ctsFlow.store(false);
+    }
+    for (PortEntry& entry : PortTable) entry.slot = -1;
+}

@@ -57,3 +57,6 @@ std::string ComLineWarning(int16_t port);
 // brought when it spoke.
 int ComWatchLine();
 void ComEndWatch(bool lineSpoke, bool lineHungUp);
+
+// Closes every open port and frees both slots: the driver starts afresh.
+void DriverShutdown();

@@ -76,14 +76,3 @@ int16_t ComSetPortAddress(int16_t port, uint16_t baseAddress, int16_t line) {
 void RestoreAllLines() {
     for (PortBlock& block : PortBlocks) RestoreLine(block.lineState);
 }
-
-void DriverShutdown() {
-    for (int slot = SlotCount - 1; slot >= 0; --slot) {
-        PortBlock& block = PortBlocks[slot];
-        if (block.open.load()) ComClose(block.port);
-        block.port = 0;
-        block.everOpened = false;
-        block.ctsFlow.store(false);
-    }
-    for (PortEntry& entry : PortTable) entry.slot = -1;
-}

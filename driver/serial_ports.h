@@ -78,5 +78,3 @@ std::string LineNameFor(int16_t port);
 std::string TakeNamedLine();
 // Gives every open line's settings back; async-signal-safe.
 void RestoreAllLines();
-// Closes every open port and frees both slots: the driver starts afresh.
-void DriverShutdown();

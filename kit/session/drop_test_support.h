@@ -12,6 +12,7 @@
 
 #include "driver/console.h"
 #include "driver/local_terminal.h"
+#include "driver/serial_driver.h"
 #include "driver/serial_ports.h"
 #include "kit/session/drop_file_lines.h"
 #include "kit/session/session_state.h"
