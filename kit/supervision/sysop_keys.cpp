@@ -18,6 +18,7 @@
 #include "kit/supervision/status_line.h"
 #include "kit/supervision/sysop_shell.h"
 #include "kit/terminal/comm_port.h"
+#include "kit/terminal/line_editing.h"
 #include "kit/terminal/line_input.h"
 #include "kit/terminal/output.h"
 

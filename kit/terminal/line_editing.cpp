@@ -1,5 +1,6 @@
 #include "kit/terminal/line_editing.h"
 
+#include "kit/session/clock_helpers.h"
 #include "kit/session/session_state.h"
 #include "kit/supervision/chat.h"
 #include "kit/terminal/colour_codes.h"
@@ -80,3 +81,5 @@ void ShowPrompt(const InputCall& call) {
     SetColor(sequence, static_cast<int>(Session.InputColor), static_cast<int>(Session.CurrentBg));
     SendRemote(sequence);
 }
+
+double KeyboardDeadlineFromNow() { return CallClockSeconds() + Session.KeyboardTimeout; }

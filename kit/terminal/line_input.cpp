@@ -10,8 +10,6 @@ namespace {
 constexpr int ChatAtOnce = 5;
 }
 
-double KeyboardDeadlineFromNow() { return CallClockSeconds() + Session.KeyboardTimeout; }
-
 void InputLine(std::string_view prompt, int lineEnds, int maxLength, int promptColor) {
     InputCall call;
     call.prompt = prompt;

@@ -4,7 +4,3 @@
 // Shows the prompt and reads the answer into Session.InputText.
 // lineEnds 5 starts a sysop chat at once; maxLength 0 means no limit.
 void InputLine(std::string_view prompt, int lineEnds, int maxLength, int promptColor);
-
-// The keyboard inactivity deadline, KeyboardTimeout seconds from now, on the
-// clock that InputLine's wait loop compares it with (it runs on past midnight).
-double KeyboardDeadlineFromNow();
