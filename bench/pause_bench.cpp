@@ -16,8 +16,8 @@
 
 #include "driver/clock.h"
 #include "driver/console.h"
-#include "kit/session/clock_helpers.h"
 #include "kit/session/session_state.h"
+#include "kit/terminal/key_wait.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "kit/session/clock_helpers.h"
 #include "kit/session/close_door.h"
 #include "kit/session/session_state.h"
+#include "kit/terminal/key_wait.h"
 #include "kit/terminal/line_input.h"
 #include "kit/terminal/output.h"
 

@@ -9,11 +9,11 @@
 
 #include "driver/clock.h"
 #include "driver/local_terminal.h"
-#include "kit/session/clock_helpers.h"
-#include "kit/session/fatal_exit.h"
-#include "kit/session/session_state.h"
-#include "kit/session/text_helpers.h"
 #include "driver/whole_rounding.h"
+#include "kit/session/clock_helpers.h"
+#include "kit/session/session_state.h"
+#include "kit/session/startup_line.h"
+#include "kit/session/text_helpers.h"
 #include "listfile/upper_case.h"
 
 namespace {
@@ -169,14 +169,14 @@ std::string AppendLine(const std::string& line) {
 
 }  // namespace
 
-void ChooseCallLog(const std::string& setting) {
+std::string ChooseCallLog(const std::string& setting) {
     if (logFd > STDERR_FILENO) close(logFd);
     logFd = -1;
-    if (UpperCase(setting) == "OFF") return;
+    if (UpperCase(setting) == "OFF") return "";
     logIsFile = false;
     if (setting == "-") {
         logFd = STDERR_FILENO;
-        return;
+        return "";
     }
     const std::string path = setting.empty() ? DefaultLogName : setting;
     std::string problem;
@@ -184,7 +184,7 @@ void ChooseCallLog(const std::string& setting) {
     logIsFile = logFd >= 0;
     logPath = path;
     failureTold = false;
-    if (logFd < 0) ShowStartupLine("Call log ( " + path + " ) not written: " + problem, WarningColor);
+    return logFd < 0 ? "Call log ( " + path + " ) not written: " + problem : "";
 }
 
 void LogEvent(std::string_view text) {

@@ -16,13 +16,14 @@
 // caller's name can forge a line or send escape sequences to the terminal
 // the log is read on; text in code page 437 is converted before it is logged.
 //
-// The log is off until ChooseCallLog; a log that cannot be opened is told on
-// the local screen (standard error without a sysop terminal) and the call
-// goes on without it.
+// The log is off until ChooseCallLog; the call goes on without a log that
+// cannot be opened. A later failure to write is told once on the local screen
+// (standard error without a sysop terminal).
 
 // "LOG=" as given: "" for tarvell.log in the current directory, a path, "-"
-// for standard error, "OFF" (any letter case) for none.
-void ChooseCallLog(const std::string& setting);
+// for standard error, "OFF" (any letter case) for none. Returns "" or the
+// sentence telling the sysop why the log cannot be written.
+std::string ChooseCallLog(const std::string& setting);
 void LogEvent(std::string_view text);
 
 // The call has started: the caller, the line and rate, the drop file.

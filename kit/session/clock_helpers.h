@@ -3,12 +3,11 @@
 
 #include "driver/clock.h"
 
-// The call's clock: the minutes left, pauses and the time of day. The forms
+// The call's clock: the minutes left and the time of day. The forms
 // that take a reading let one reading of the clock serve a whole text.
 
 float MinutesLeft();
 float MinutesLeft(const ClockReading& now);
-void PauseSeconds(float seconds);
 
 // Minute of the call's clock: the clock minute of today plus 1440 for each
 // midnight since Session.CallStartDay. MinutesLeft compares LogoffMinute with it.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "driver/program_end.h"
 #include "driver/serial_driver.h"
 #include "driver/system_services.h"
 #include "driver/watch_server.h"
@@ -12,6 +13,7 @@
 #include "kit/session/session_state.h"
 #include "kit/session/text_helpers.h"
 #include "kit/terminal/comm_port.h"
+#include "kit/terminal/key_wait.h"
 #include "kit/terminal/output.h"
 
 namespace {
@@ -76,4 +78,15 @@ void CloseDoor() {
     }
     // The program-end restorers give the sysop's terminal and the line back.
     std::exit(0);
+}
+
+void CarrierLostExit() {
+    NoteCallEnd(EndRequestSignal() != 0 ? "ended by " + SignalName(EndRequestSignal()) : "carrier lost");
+    SetLocalColor(12, 0);
+    WriteLocal("", 1);
+    if (const std::string failure = ComLineFailure(CommPortNumber()); !failure.empty())
+        WriteLocal("The caller's line failed: " + failure, 1);
+    WriteLocal("Carrier Dropped...", 1);
+    LeaveCallerLine();
+    CloseDoor();
 }

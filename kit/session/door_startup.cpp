@@ -24,6 +24,7 @@
 #include "kit/session/file_exists.h"
 #include "kit/session/local_login.h"
 #include "kit/session/session_state.h"
+#include "kit/session/startup_line.h"
 #include "kit/supervision/node_watch.h"
 #include "kit/terminal/comm_port.h"
 #include "listfile/upper_case.h"
@@ -32,6 +33,7 @@ namespace {
 
 constexpr int MessageColor = 12;
 constexpr int ExampleColor = 14;
+constexpr int WarningColor = 14;
 constexpr int ConfigLines = 4;
 
 std::FILE* configFile = nullptr;
@@ -203,7 +205,8 @@ void DoorStartup(int argc, char** argv) {
     DefineLocalWindows();
     // Known this early, the node names the log's lines of a failed start-up.
     Session.NodeNumber = static_cast<float>(options.nodeNumber);
-    ChooseCallLog(options.logSetting);
+    if (const std::string problem = ChooseCallLog(options.logSetting); !problem.empty())
+        ShowStartupLine(problem, WarningColor);
     Session.DropKind = "PCB14";
 
     if (options.firstWord.empty()) ExampleAndEnd("No configuration file given!");

@@ -6,8 +6,5 @@
 // board's log shows the failure, nothing written back.
 [[noreturn]] void FatalStartupMessage(std::string_view message, int color);
 // For several lines in their colours: write them with ShowStartupLine, then
-// end, naming the reason for the call log. A line goes to standard error as
-// well when there is no sysop terminal or standard error is not a terminal
-// (a board's log).
-void ShowStartupLine(std::string_view line, int color);
+// end, naming the reason for the call log.
 [[noreturn]] void EndStartup(std::string_view reason);

@@ -1,3 +1,7 @@
 #include "kit/session/session_state.h"
 
+#include "driver/whole_rounding.h"
+
 SessionState Session;
+
+int16_t CommPortNumber() { return static_cast<int16_t>(RoundHalfAwayFromZero(Session.CommPort)); }

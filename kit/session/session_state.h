@@ -121,3 +121,6 @@ struct SessionState {
 };
 
 extern SessionState Session;
+
+// The session's CommPort as the serial driver's port number.
+int16_t CommPortNumber();

@@ -9,7 +9,6 @@
 #include "driver/program_end.h"
 #include "driver/serial_driver.h"
 #include "driver/serial_service.h"
-#include "driver/whole_rounding.h"
 #include "kit/session/close_door.h"
 #include "kit/session/fatal_exit.h"
 #include "kit/session/number_form.h"
@@ -170,8 +169,6 @@ void StartCallerSide(int16_t port) {
 
 }  // namespace
 
-int16_t CommPortNumber() { return static_cast<int16_t>(RoundHalfAwayFromZero(Session.CommPort)); }
-
 void OpenCommPort(const std::string& irqText, const std::string& addrText) {
     const int16_t port = CommPortNumber();
     const long line = NumberFrom(irqText, 5);
@@ -237,14 +234,7 @@ double RemoteKeysDecidedIn() {
     return CallerKeysDecidedIn(SteadySeconds());
 }
 
-void CarrierLostExit() {
+void LeaveCallerLine() {
     endRequestReported = true;
-    NoteCallEnd(EndRequestSignal() != 0 ? "ended by " + SignalName(EndRequestSignal()) : "carrier lost");
-    SetLocalColor(12, 0);
-    WriteLocal("", 1);
-    if (const std::string failure = ComLineFailure(CommPortNumber()); !failure.empty())
-        WriteLocal("The caller's line failed: " + failure, 1);
-    WriteLocal("Carrier Dropped...", 1);
     Session.BaudRate = 1;
-    CloseDoor();
 }

@@ -6,8 +6,6 @@
 // The kit's operations between the session and the serial driver. In a local
 // session (BaudRate 1) none of them touches the port.
 void OpenCommPort(const std::string& irqText, const std::string& addrText);
-// The session's CommPort as the serial driver's port number.
-int16_t CommPortNumber();
 float ModemStatus();                  // 1 carrier present, 0 gone
 void SendRemote(std::string_view text);
 // A run of plain characters of OutputText: queued at once, or after waiting
@@ -18,4 +16,7 @@ void GetRemoteKey(std::string& key);  // leaves key alone when nothing is waitin
 float RemoteKeyCount();  // whole keys waiting (see caller_stream.h)
 // Seconds until a key the caller began (an ESC) is decided on; negative when none.
 double RemoteKeysDecidedIn();
-[[noreturn]] void CarrierLostExit();
+// The caller is gone: from here on the session is local, and an end request
+// no longer counts as a lost carrier (the closing text runs as in a local
+// session).
+void LeaveCallerLine();

@@ -14,6 +14,7 @@
 #include "driver/serial_driver.h"
 #include "driver/serial_ports.h"
 #include "driver/serial_test_line.h"
+#include "kit/session/close_door.h"
 #include "kit/session/session_state.h"
 
 namespace {

@@ -1,14 +1,17 @@
 #include "kit/terminal/key_wait.h"
 
+#include <poll.h>
+
 #include <algorithm>
 
 #include "driver/clock.h"
 #include "driver/local_terminal.h"
+#include "driver/wakeup.h"
+#include "driver/whole_rounding.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/close_door.h"
 #include "kit/session/local_key.h"
 #include "kit/session/session_state.h"
-#include "driver/whole_rounding.h"
 #include "kit/supervision/chat.h"
 #include "kit/supervision/status_line.h"
 #include "kit/supervision/sysop_keys.h"
@@ -42,6 +45,16 @@ void KeepStatusLineCurrent(InputCall& call) {
     call.lastClock = std::move(clock);
     call.lastMinutes = Session.MinutesLeftNow;
     ShowStatusLine();
+}
+
+// Sleeps until the line has news (a lost carrier, an end request, bytes from
+// the caller) or the time is over, with the sysop's screen painted first. The
+// keyboard is not watched: a key typed during a pause waits for the next
+// input, and watching it would turn the pause into a busy loop.
+void SleepUnlessTheLineWakes(double seconds) {
+    LocalTerminalFlush();
+    pollfd wakeup{WakeupFd(), POLLIN, 0};  // a descriptor of -1 only sleeps
+    if (poll(&wakeup, 1, WaitMilliseconds(seconds)) > 0 && (wakeup.revents & POLLIN)) DrainWakeup();
 }
 
 }  // namespace
@@ -84,4 +97,19 @@ void WaitForNextSecond() {
     const double escapeDecided = RemoteKeysDecidedIn();
     if (escapeDecided >= 0) wait = std::min(wait, escapeDecided + 0.002);
     WaitForActivity(wait);
+}
+
+void PauseSeconds(float seconds) {
+    // On the call's clock, which runs on past midnight, the pause needs no
+    // special case for the day's end.
+    const double end = CallClockSeconds() + seconds;
+    for (;;) {
+        if (ModemStatus() == 0) CarrierLostExit();
+        const ClockReading now = ReadClock();
+        const double continuous = now.secondsSinceMidnight + 86400.0 * now.dayNumber;
+        if (RoundDown(continuous) >= end) return;
+        // Everything here is compared in whole seconds: sleep to the next one
+        // unless the line has something to say first.
+        SleepUnlessTheLineWakes(RoundDown(continuous) + 1 - continuous);
+    }
 }

@@ -15,3 +15,7 @@ WaitTurn WaitLoopTurn(InputCall& call, TypedKey& key);
 void WaitForNextSecond();
 
 bool KeyboardDeadlineReached(double deadline);
+
+// Waits so many whole seconds of the call's clock; a lost carrier (or an end
+// request) ends the door meanwhile.
+void PauseSeconds(float seconds);

@@ -10,6 +10,7 @@
 #include "driver/local_terminal.h"
 #include "driver/whole_rounding.h"
 #include "kit/session/clock_helpers.h"
+#include "kit/session/close_door.h"
 #include "kit/session/session_state.h"
 #include "kit/supervision/status_line.h"
 #include "kit/supervision/time_limit.h"
