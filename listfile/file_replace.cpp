@@ -103,16 +103,18 @@ std::string TakeOwner(int fd, const struct stat& old, const std::string& workPat
 // Decides how the file is replaced (inPlace may be set already), readies the
 // work file for a rename and flushes it, so that its complete contents are on
 // disk before the file is touched.
-std::string SettleWorkFile(int fd, const Target& target, const std::string& workPath, bool& inPlace) {
+// like names the owner and mode to give, null for a plain create's.
+std::string SettleWorkFile(int fd, const Target& target, const struct stat* like, const std::string& workPath,
+                           bool& inPlace) {
     inPlace = inPlace || (target.exists && target.st.st_nlink > 1);
-    if (target.exists && !inPlace) {
+    if (like != nullptr && !inPlace) {
         bool owned = false;
-        const std::string error = TakeOwner(fd, target.st, workPath, owned);
+        const std::string error = TakeOwner(fd, *like, workPath, owned);
         if (!error.empty()) return error;
-        inPlace = !owned;
+        inPlace = !owned && target.exists;
     }
     // After fchown, which may clear the set-id bits.
-    const mode_t mode = target.exists ? target.st.st_mode & 07777 : CreateMode();
+    const mode_t mode = like != nullptr ? like->st_mode & 07777 : CreateMode();
     if (!inPlace && fchmod(fd, mode) == -1) return Failure("Cannot set the mode of", workPath);
     if (fsync(fd) == -1) return Failure("Cannot flush", workPath);
     return {};
@@ -195,7 +197,8 @@ std::string ReplaceFile(const std::string& path, const FileFill& fill, const Fil
 
     bool keepWork = false;
     error = fill(fd, workPath);
-    if (error.empty()) error = SettleWorkFile(fd, target, workPath, inPlace);
+    const struct stat* like = how.like != nullptr ? how.like : target.exists ? &target.st : nullptr;
+    if (error.empty()) error = SettleWorkFile(fd, target, like, workPath, inPlace);
     if (error.empty() && inPlace) error = RewriteInPlace(fd, target, path, workPath, how.openFile, keepWork);
     // After an in-place rewrite the work file was flushed and copied: its close cannot lose anything.
     if (close(fd) == -1 && error.empty() && !inPlace) error = Failure("Cannot write", workPath);

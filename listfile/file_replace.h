@@ -2,6 +2,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 // The one way both programs replace a file that a board or other nodes use
 // (the list, a drop file, a display file). The replaced file keeps what makes
@@ -36,6 +37,10 @@ struct FileReplacement {
     // rewrite: a process holding an fcntl lock on the file would lose it if
     // another descriptor of the file were opened and closed.
     int openFile = -1;
+    // The owner, group and mode the file is to have (a file that goes with
+    // another takes that one's); null: its own, or a plain create's for a new
+    // file.
+    const struct stat* like = nullptr;
 };
 
 std::string ReplaceFile(const std::string& path, const FileFill& fill, const FileReplacement& how = {});

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "listfile/address_book.h"
 #include "listfile/listing_io.h"
 
 namespace {
@@ -252,7 +253,7 @@ ListingOutcome ListingFile::ReadRange(int32_t first, int32_t wanted, std::vector
     return outcome;
 }
 
-ListingOutcome ListingFile::Append(const ListingRecord& record, int32_t& number) {
+ListingOutcome ListingFile::Append(const ListingRecord& record, int32_t& number, const std::string& address) {
     DropReadAhead();
     number = 0;
     if (!writable_) return RefuseReadOnly();
@@ -270,7 +271,7 @@ ListingOutcome ListingFile::Append(const ListingRecord& record, int32_t& number)
             return outcome;
         }
         number = count + 1;
-        return outcome;
+        return address.empty() ? outcome : StoreNewAddress(fd, number, record, address);
     });
 }
 
@@ -279,10 +280,11 @@ namespace {
 // Records compared per read while looking for a moved entry.
 constexpr int32_t SearchChunkRecords = 512;
 
+}  // namespace
+
 // Entries only ever move towards the start (a deletion closes up the list),
 // so the entry read as record n now stands at n or before it: the nearest
-// record holding what was read. found is 0 when there is none. Called under
-// the lock.
+// record holding what was read.
 ListingOutcome FindAsRead(int fd, const std::string& path, int32_t n, const ListingRecord& asRead, int32_t& found) {
     found = 0;
     int32_t count = 0;
@@ -305,8 +307,6 @@ ListingOutcome FindAsRead(int fd, const std::string& path, int32_t n, const List
     return {};
 }
 
-}  // namespace
-
 ListingOutcome ListingFile::Rewrite(int32_t& n, const ListingRecord& asRead, const ListingRecord& changed) {
     DropReadAhead();
     if (!writable_) return RefuseReadOnly();
@@ -316,9 +316,16 @@ ListingOutcome ListingFile::Rewrite(int32_t& n, const ListingRecord& asRead, con
         ListingOutcome outcome = FindAsRead(fd, path_, n, asRead, found);
         if (!outcome.Ok()) return outcome;
         if (found == 0) return ListingOutcome{ListingStatus::Changed, {}};
+        // The address is read before the entry changes and stored after.
+        AddressBook book;
+        if (!(changed == asRead)) outcome = LoadAddresses(fd, book);
+        if (!outcome.Ok()) return outcome;
         if (!WriteFully(fd, changed.bytes, ListingRecord::Size, RecordOffset(found)))
             return ListingFailure("Cannot write", path_);
         n = found;
-        return outcome;
+        const auto at = static_cast<std::size_t>(found - 1);
+        if (at >= book.perRecord.size() || book.perRecord[at].address.empty()) return outcome;
+        book.records[at] = changed;
+        return SaveAddresses(fd, book);
     });
 }

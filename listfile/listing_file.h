@@ -8,6 +8,9 @@
 
 #include "listfile/listing_record.h"
 
+struct StoredAddress;
+struct AddressBook;
+
 // The list file: ListingRecords laid end to end, nothing else. Several
 // processes may share it, also on several hosts over a network file system
 // that gives POSIX locks and close-to-open consistency. Appends, checked
@@ -32,6 +35,12 @@
 // replacement shows at the next block at the latest. Every write through the
 // handle drops the block. Rewrite compares under the lock, never with the
 // block.
+//
+// Each entry may have an internet address, kept in the address file beside
+// the list (listfile/listing_addresses.h). The operations that change the
+// list keep that file in step under the same lock, each after its change of
+// the list, so that a crash between the two leaves an address unmatched,
+// never on another entry.
 //
 // No operation throws; each returns a ListingOutcome whose error text says
 // what failed and on which file.
@@ -92,15 +101,26 @@ public:
     ListingOutcome ReadRange(int32_t first, int32_t wanted, std::vector<ListingRecord>& records);
     // Adds record at the end under the lock: at count + 1 as counted under
     // the lock, over a partial record if there is one. number receives its
-    // record number.
-    ListingOutcome Append(const ListingRecord& record, int32_t& number);
+    // record number. A non-empty address (in AddressText's form) is stored
+    // for the new entry.
+    ListingOutcome Append(const ListingRecord& record, int32_t& number, const std::string& address = {});
     // The in-place change of the entry the caller read as record n (asRead,
     // its contents then): under the lock, changed is written over the record
     // that still holds exactly asRead, at n or wherever deletions on other
     // nodes have moved it since, and n receives where that is. Changed, with
     // nothing written, when no record holds asRead any more (the entry was
     // changed or deleted meanwhile).
+    // The entry's address goes with it to its changed contents.
     ListingOutcome Rewrite(int32_t& n, const ListingRecord& asRead, const ListingRecord& changed);
+    // Gives the entry read as record n (asRead) the address, found as
+    // Rewrite finds it; "" removes its address. Changed when the entry is
+    // gone; its check results are kept only while the address stays the same.
+    ListingOutcome SetAddress(int32_t& n, const ListingRecord& asRead, const std::string& address);
+    // Stores the results of a check: each of checked is an address as it was
+    // read before the check (its position, record and address) with the new
+    // check results. A result whose address was changed, removed or moved
+    // meanwhile is dropped.
+    ListingOutcome RecordChecks(const std::vector<StoredAddress>& checked);
 
     // Deletion: under one lock, copies every record whose whole 25-byte
     // BbsName differs from name (byte for byte; a shorter name is padded
@@ -109,6 +129,8 @@ public:
     // the list keeps its owner, mode and links), and opens the new data file. On failure the data file is as it was
     // and the work file is removed. removal tells the caller what to report,
     // once the lock is gone.
+    // The removed entries' addresses are dropped, the others follow their
+    // entries to their new record numbers.
     ListingOutcome RemoveByName(std::string_view name, ListingRemoval& removal);
 
 private:
@@ -126,6 +148,15 @@ private:
     ListingOutcome Unlock();
     ListingOutcome RefuseReadOnly() const;
     void DropReadAhead();
+    // Steps run under the lock on its descriptor fd.
+    // After the append of record as number n.
+    ListingOutcome StoreNewAddress(int fd, int32_t n, const ListingRecord& record, const std::string& address);
+    // The whole list and the address matched to each entry.
+    ListingOutcome LoadAddresses(int fd, AddressBook& book);
+    // Replaces the address file with book's addresses, each at its record's
+    // number, with the list's owner and mode. Nothing is written for a list
+    // that never had one.
+    ListingOutcome SaveAddresses(int fd, const AddressBook& book);
 
     // 13 kB. A larger block saves only reads: a search of 10,000 records
     // makes 79 instead of 20, some 0.1 ms of the 20 ms or more it takes.

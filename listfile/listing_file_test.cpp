@@ -23,19 +23,6 @@ int32_t CountOf(ListingFile& file) {
     return count;
 }
 
-// Runs body in a child process; the child's exit status is 0 when body returns true.
-pid_t Spawn(const std::function<bool()>& body) {
-    const pid_t pid = fork();
-    if (pid == 0) _exit(body() ? 0 : 1);
-    return pid;
-}
-
-int WaitFor(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 }  // namespace
 
 TEST(ListingFileTest, MissingFileIsCreatedEmptyAndFirstAppendIsRecordOne) {

@@ -1,3 +1,4 @@
+#include "listfile/address_book.h"
 #include "listfile/file_replace.h"
 #include "listfile/listing_file.h"
 #include "listfile/listing_io.h"
@@ -34,6 +35,18 @@ ListingOutcome CopyKept(int dataFd, const std::string& dataPath, int workFd,
     }
 }
 
+// The book of the list after the removal: the kept entries, in order, with their addresses.
+AddressBook KeptAddresses(const AddressBook& before, std::string_view name) {
+    AddressBook after;
+    after.fileExists = before.fileExists;
+    for (std::size_t i = 0; i < before.records.size(); ++i) {
+        if (before.records[i].Get(ListingRecord::BbsName) == name) continue;
+        after.records.push_back(before.records[i]);
+        after.perRecord.push_back(before.perRecord[i]);
+    }
+    return after;
+}
+
 }  // namespace
 
 ListingOutcome ListingFile::RemoveByName(std::string_view name, ListingRemoval& removal) {
@@ -47,6 +60,8 @@ ListingOutcome ListingFile::RemoveByName(std::string_view name, ListingRemoval& 
         removal = {};
         int32_t count = 0;  // a list too long to count is refused before anything is written
         ListingOutcome copied = CountRecords(fd, path_, count);
+        AddressBook book;
+        if (copied.Ok()) copied = LoadAddresses(fd, book);
         if (!copied.Ok()) return copied;
         const FileFill copyKept = [&](int workFd, const std::string& workPath) {
             copied = CopyKept(fd, path_, workFd, workPath, wanted.Get(ListingRecord::BbsName), removal);
@@ -55,8 +70,11 @@ ListingOutcome ListingFile::RemoveByName(std::string_view name, ListingRemoval& 
         // The descriptor opened under the lock serves an in-place rewrite:
         // opening and closing another one would drop the lock.
         const std::string error = ReplaceFile(path_, copyKept, {fd});
-        if (error.empty()) return ListingOutcome{};
-        return copied.Ok() ? ListingOutcome{ListingStatus::Failed, error} : copied;
+        if (!error.empty()) return copied.Ok() ? ListingOutcome{ListingStatus::Failed, error} : copied;
+        // Then the addresses, still under the lock.
+        ListingOutcome saved = SaveAddresses(fd, KeptAddresses(book, wanted.Get(ListingRecord::BbsName)));
+        if (!saved.Ok()) saved.error = "Deleted, but " + saved.error;
+        return saved;
     });
     if (!outcome.Ok()) {
         removal = {};
