@@ -106,6 +106,7 @@ int main() {
     }
     const double directSeconds = SecondsSince(start);
 
+    LocalTerminalStart();
     WindowDefine(1, 0, 1, 1, 23, 80);
     WindowDefine(2, 0, 24, 1, 25, 80);
     WindowAnsiMode(1);

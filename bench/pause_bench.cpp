@@ -16,6 +16,7 @@
 
 #include "driver/clock.h"
 #include "driver/console.h"
+#include "driver/local_terminal.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/key_wait.h"
 
@@ -30,6 +31,7 @@ double ProcessorSeconds() {
 // In the child: a local session on the pseudo-terminal, one pause, and the
 // share of one core it used written to resultFd.
 [[noreturn]] void PauseOnce(int resultFd, int pauseSeconds) {
+    LocalTerminalStart();
     WindowDefine(1, 0, 1, 1, 23, 80);
     WindowDefine(2, 0, 24, 1, 25, 80);
     Session.BaudRate = 1;

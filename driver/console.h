@@ -27,3 +27,13 @@ void VideoMemoryChanged();
 
 // Hides or shows the cursor on the sysop's terminal.
 void ShowLocalCursor(bool visible);
+
+// What shows the console (the sysop's terminal, and through it those who
+// watch the node): told after every operation that may have changed the cells
+// or the cursor, and asked to ring the bell. Until one is set the console
+// only keeps its cells.
+struct ConsoleView {
+    void (*changed)() = nullptr;
+    void (*bell)() = nullptr;
+};
+void ShowConsoleOn(const ConsoleView& view);

@@ -48,6 +48,10 @@ void LimitCursor(ConsoleWindow& window);
 // The hardware cursor follows the window's cursor.
 void PlaceHardwareCursor(const ConsoleWindow& window);
 
+// Tell the console's view (console.h).
+void NotifyConsoleChanged();
+void RingConsoleBell();
+
 // The ANSI interpreter: consumes the byte or stores it.
 void AnsiCharacter(ConsoleWindow& window, uint8_t character);
 void ResetAnsiState(ConsoleWindow& window);

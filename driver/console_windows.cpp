@@ -3,8 +3,8 @@
 
 #include "driver/console.h"
 #include "driver/console_window.h"
-#include "driver/local_terminal.h"
-#include "driver/local_terminal_hooks.h"
+#include "driver/screen_image.h"
+#include "driver/video_memory.h"
 
 namespace {
 
@@ -16,9 +16,7 @@ constexpr int16_t WindowUndefined = -11;
 ConsoleWindow windows[2];
 
 // The window to operate on, or the result code that refuses the operation.
-// Starting the sysop's terminal here makes it follow the first console use.
 ConsoleWindow* DefinedWindow(int number, int16_t& refusal) {
-    LocalTerminalStartOnce();
     ConsoleWindow* window = FindConsoleWindow(number);
     if (window == nullptr) {
         refusal = BadWindowNumber;
@@ -46,7 +44,7 @@ void WriteByte(ConsoleWindow& window, uint8_t byte) {
         case '\b':
             if (window.cursorColumn > window.left) --window.cursorColumn;
             break;
-        case '\a': LocalBell(); break;
+        case '\a': RingConsoleBell(); break;
         case '\t': Tab(window); break;
         case '\f': ClearWindow(window); break;
         default:
@@ -62,7 +60,7 @@ void WriteByte(ConsoleWindow& window, uint8_t byte) {
 // The operation's effect is on the screen now: the terminal may paint it.
 int16_t Shown(const ConsoleWindow& window) {
     PlaceHardwareCursor(window);
-    LocalTerminalScreenChanged();
+    NotifyConsoleChanged();
     return Success;
 }
 
@@ -74,7 +72,6 @@ ConsoleWindow* FindConsoleWindow(int number) {
 }
 
 int16_t WindowDefine(int number, int page, int topRow, int leftColumn, int bottomRow, int rightColumn) {
-    LocalTerminalStartOnce();
     ConsoleWindow* window = FindConsoleWindow(number);
     if (window == nullptr) return BadWindowNumber;
     if (page < 0 || page > 3) return BadPage;
@@ -158,4 +155,12 @@ int ColorAttribute(int foreground, int background) {
         background += 8;
     }
     return background * 16 + foreground;
+}
+
+ScreenImage ShownScreenImage() {
+    // The status line's window stays on the terminal's bottom rows.
+    const ConsoleWindow* status = FindConsoleWindow(2);
+    const int statusTop = status->defined && status->page == 0 ? status->top : ScreenRows;
+    const HardwareCursor cursor = LocalHardwareCursor();
+    return ScreenImage{VideoPage(0), cursor.row, cursor.column, cursor.visible, statusTop};
 }

@@ -24,6 +24,7 @@
 #include "driver/serial_driver.h"
 #include "driver/steady_time.h"
 #include "driver/terminal_charset.h"
+#include "driver/screen_image.h"
 #include "driver/video_memory.h"
 #include "driver/wakeup.h"
 #include "driver/watch_server.h"
@@ -257,11 +258,19 @@ void KeepMainWindowLines() {
     keptScreenLength = length;
 }
 
+// Cells or the cursor may have changed: the terminal repaints when a frame is due.
+void LocalTerminalScreenChanged() {
+    WatchScreenChanged();
+    if (!present || suspended) return;
+    if (PaintFrameDue(CoarseSteadySeconds() - lastPaint, LocalHardwareCursor().visible)) PaintNow();
+}
+
 }  // namespace
 
-void LocalTerminalStartOnce() {
+void LocalTerminalStart() {
     if (started) return;
     started = true;
+    ShowConsoleOn({LocalTerminalScreenChanged, LocalBell});
     if (disabled || !isatty(outputFd)) return;
     keyboardFd = FindKeyboard();
     settingsFd = keyboardFd >= 0 ? keyboardFd : outputFd;
@@ -282,20 +291,6 @@ void LocalTerminalStartOnce() {
     if (!ShowAlternateScreen()) LoseTerminal();
 }
 
-void LocalTerminalScreenChanged() {
-    WatchScreenChanged();
-    if (!present || suspended) return;
-    if (PaintFrameDue(CoarseSteadySeconds() - lastPaint, LocalHardwareCursor().visible)) PaintNow();
-}
-
-ScreenImage ShownScreenImage() {
-    // The status line's window stays on the terminal's bottom rows.
-    const ConsoleWindow* status = FindConsoleWindow(2);
-    const int statusTop = status->defined && status->page == 0 ? status->top : ScreenRows;
-    const HardwareCursor cursor = LocalHardwareCursor();
-    return ScreenImage{VideoPage(0), cursor.row, cursor.column, cursor.visible, statusTop};
-}
-
 PaintStatistics LocalTerminalStatistics() {
     const ScreenSink::Statistics& counts = sink.Counts();
     return {counts.bytesSent, counts.cellsChanged, counts.frames};
@@ -304,17 +299,14 @@ PaintStatistics LocalTerminalStatistics() {
 void LocalTerminalDisable() { disabled = true; }
 
 bool LocalTerminalPresent() {
-    LocalTerminalStartOnce();
     return present;
 }
 
 void LocalTerminalFlush() {
-    LocalTerminalStartOnce();
     PaintNow();
 }
 
 std::string LocalTerminalReadKey() {
-    LocalTerminalStartOnce();
     if (KeyboardUsable()) {
         PullInput();
         std::string key = decoder.NextKey(SteadySeconds());
@@ -327,7 +319,6 @@ std::string LocalTerminalReadKey() {
 }
 
 void LocalBell() {
-    LocalTerminalStartOnce();
     WatchBell();
     // A bell for a terminal that takes nothing comes too late to mean anything.
     if (!present || suspended || sink.Behind()) return;
@@ -335,7 +326,6 @@ void LocalBell() {
 }
 
 void WaitForActivity(double maxSeconds) {
-    LocalTerminalStartOnce();
     PaintNow();
     double timeout = std::max(0.0, maxSeconds);
     if (WatchKeyWaiting()) return;
@@ -388,7 +378,6 @@ void WaitForActivity(double maxSeconds) {
 }
 
 void LocalTerminalSuspend() {
-    LocalTerminalStartOnce();
     if (!present || suspended) return;
     suspended = true;
     decoder.Reset();
@@ -408,7 +397,6 @@ void LocalTerminalResume() {
 }
 
 void LocalTerminalKeepScreenOnExit() {
-    LocalTerminalStartOnce();
     if (present) KeepMainWindowLines();
 }
 

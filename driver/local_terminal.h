@@ -3,16 +3,19 @@
 #include <string_view>
 
 // The sysop's terminal: shows the console's cell array and is the local
-// keyboard. It is started by the first console operation when standard output
+// keyboard. LocalTerminalStart takes it over at start-up when standard output
 // is a terminal and LocalTerminalDisable() was not called first; otherwise the
 // console is headless (cells kept, nothing drawn, no keys). Nothing here
 // waits for the terminal: while it takes no output, frames are skipped and
 // the screen catches up once it does (screen_sink.h). The terminal is put
 // back as it was on every way out of the program.
 
-// Called before the first console operation when the sysop's terminal must not
-// be used (the caller's line is standard input and output).
+// Called before LocalTerminalStart when the sysop's terminal must not be used
+// (the caller's line is standard input and output).
 void LocalTerminalDisable();
+// Shows the console from here on: on the sysop's terminal when there is one,
+// and to those who watch the node in any case. Once per program.
+void LocalTerminalStart();
 bool LocalTerminalPresent();
 
 // Repaints changed cells now (painting is otherwise paced).

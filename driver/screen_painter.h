@@ -3,18 +3,9 @@
 #include <string>
 
 #include "driver/console.h"
+#include "driver/screen_image.h"
 
 // What the sysop's terminal is to show: the cell array and the cursor.
-struct ScreenImage {
-    const uint8_t* cells = nullptr;  // VideoMemorySize bytes
-    int cursorRow = 0;               // from 0
-    int cursorColumn = 0;
-    bool cursorVisible = true;
-    // The rows from this one (from 0) to the last are the status line's:
-    // they stay on the terminal's bottom rows. ScreenRows when there are none.
-    int statusTop = ScreenRows;
-};
-
 // Turns the cell array into terminal output, sending only what differs from
 // what the terminal already shows. The terminal is an ANSI terminal of rows x
 // columns cells, of any size: the status rows stand on its bottom rows and the

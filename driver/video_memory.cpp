@@ -3,7 +3,7 @@
 #include <array>
 
 #include "driver/console.h"
-#include "driver/local_terminal_hooks.h"
+#include "driver/console_window.h"
 
 namespace {
 
@@ -19,20 +19,15 @@ std::array<uint8_t, VideoPageSize * VideoPageCount> MakeClearedPages() {
 
 std::array<uint8_t, VideoPageSize * VideoPageCount> pages = MakeClearedPages();
 HardwareCursor cursor;
+ConsoleView view;
 
 }  // namespace
 
 uint8_t* VideoPage(int page) { return pages.data() + page * VideoPageSize; }
 
-uint8_t* VideoMemory() {
-    LocalTerminalStartOnce();
-    return VideoPage(0);
-}
+uint8_t* VideoMemory() { return VideoPage(0); }
 
-void VideoMemoryChanged() {
-    LocalTerminalStartOnce();
-    LocalTerminalScreenChanged();
-}
+void VideoMemoryChanged() { NotifyConsoleChanged(); }
 
 HardwareCursor LocalHardwareCursor() { return cursor; }
 
@@ -42,8 +37,17 @@ void MoveHardwareCursor(int row, int column) {
 }
 
 void ShowLocalCursor(bool visible) {
-    LocalTerminalStartOnce();
     if (cursor.visible == visible) return;
     cursor.visible = visible;
-    LocalTerminalScreenChanged();
+    NotifyConsoleChanged();
+}
+
+void ShowConsoleOn(const ConsoleView& shownOn) { view = shownOn; }
+
+void NotifyConsoleChanged() {
+    if (view.changed != nullptr) view.changed();
+}
+
+void RingConsoleBell() {
+    if (view.bell != nullptr) view.bell();
 }

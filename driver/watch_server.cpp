@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "driver/key_decoder.h"
-#include "driver/local_terminal_hooks.h"
 #include "driver/node_socket.h"
 #include "driver/paint_pacing.h"
 #include "driver/program_end.h"
+#include "driver/screen_image.h"
 #include "driver/screen_painter.h"
 #include "driver/steady_time.h"
 #include "driver/video_memory.h"

@@ -173,6 +173,7 @@ void UseNodeOption(int32_t node) {
 }  // namespace
 
 void DefineLocalWindows() {
+    LocalTerminalStart();
     const int mainBottom = Session.StatusHigh != 0 ? 22 : 23;
     Session.LocalWindow = 1;
     WindowDefine(1, 0, 1, 1, mainBottom, 80);

@@ -7,7 +7,7 @@ void DoorStartup(int argc, char** argv);
 void CloseConfigFile();
 
 // Steps of the start-up that tests and benchmarks driving the kit without a
-// configuration file use too: the main and status windows, and the start
-// values of the input, key and constant fields.
+// configuration file use too: the sysop's terminal with the main and status
+// windows, and the start values of the input, key and constant fields.
 void DefineLocalWindows();
 void SetSessionDefaults();
