@@ -31,8 +31,9 @@ void AddListing() {
     RecordBuffer.Set(ListingRecord::Comments,
                      AskFieldQuestion("What are some Highlights or Comments for this BBS?",
                                       ListingRecord::Comments));
+    const std::string address = AskAddressQuestion("Internet address (host or host:port, Enter for none)?");
     RecordBuffer.Set(ListingRecord::EnteredBy, Session.UserName);
-    AppendEntry();
+    AppendEntry(address);
     LogListChange("added", RecordBuffer.Get(ListingRecord::BbsName));
     PrintText("BBS has been added!", 0, 1, 15);
 }

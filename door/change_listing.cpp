@@ -36,7 +36,7 @@ int FindConfirmedEntry(const std::string& search) {
     for (int n = 1; n <= count; ++n) {
         if (!ReadEntry(n)) return 0;
         if (!RecordBuffer.NameStartsWith(search)) continue;
-        ShowEntry();
+        ShowEntry(n);
         NewLines(1);
         InputLine("Is this the correct BBS? @X09(@X0Fy/N@X09) @X0E=> ", 0, 1, 14);
         if (UpperCase(Session.InputText) == "Y") return n;
@@ -57,14 +57,15 @@ void RefuseChangedEntry() {
     InputLine("Press @X0F[@X0EENTER@X0F] @X09to continue.", 0, 0, 9);
 }
 
-void ShowFieldMenu() {
-    ShowEntry();
+void ShowFieldMenu(int chosen) {
+    ShowEntry(chosen);
     NewLines(1);
     PrintText("1. @X0BBBS Name", 0, 1, 15);
     PrintText("2. @X0BPhone #", 0, 1, 15);
     PrintText("3. @X0BBaud ", 0, 1, 15);
     PrintText("4. @X0BSoftware", 0, 1, 15);
     PrintText("5. @X0BHighlights", 0, 1, 15);
+    PrintText("A. @X0BInternet Address", 0, 1, 15);
     PrintText("6. @X0BReturn to Main Menu", 0, 1, 15);
 }
 
@@ -74,16 +75,34 @@ const FieldQuestion* QuestionFor(const std::string& choice) {
     return nullptr;
 }
 
+// The entry's address: Enter keeps it, "-" removes it. False when the entry
+// was changed or deleted on another node meanwhile.
+bool ChangeAddress(int& chosen, const ListingRecord& asRead) {
+    const std::string answer =
+        AskAddressQuestion("What is the New Internet Address? (host or host:port, - = none)", "-");
+    if (answer.empty()) return true;
+    if (!SetEntryAddress(chosen, asRead, answer == "-" ? "" : answer)) {
+        RefuseChangedEntry();
+        return false;
+    }
+    LogListChange("changed the address of", asRead.Get(ListingRecord::BbsName));
+    return true;
+}
+
 // Each accepted change is written at once over the chosen entry as it was
 // read, wherever other nodes' deletions have moved it.
 void RunFieldMenu(int chosen) {
     ListingRecord asRead = RecordBuffer;
     for (;;) {
-        ShowFieldMenu();
-        InputLine("Select @X09[@X0F1-6@X09] @X0E=> ", 0, 1, 14);
+        ShowFieldMenu(chosen);
+        InputLine("Select @X09[@X0F1-6,A@X09] @X0E=> ", 0, 1, 14);
         NewLines(1);
         const std::string choice = Session.InputText;
         if (choice == "6") return;
+        if (UpperCase(choice) == "A") {
+            if (!ChangeAddress(chosen, asRead)) return;
+            continue;
+        }
         if (const FieldQuestion* question = QuestionFor(choice)) {
             if (question->isSoftware) ShowAbbreviations();
             std::string answer = AskFieldQuestion(question->question, question->field);

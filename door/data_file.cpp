@@ -1,6 +1,8 @@
 #include "door/data_file.h"
 
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 #include "door/door_state.h"
 #include "kit/session/close_door.h"
@@ -11,6 +13,8 @@
 namespace {
 
 ListingFile dataFile;
+// The addresses LoadEntryAddresses read, one per record.
+std::vector<StoredAddress> entryAddresses;
 
 // The library leaves the file whole on every failure, so the call can end here.
 [[noreturn]] void EndCall(const ListingOutcome& outcome) {
@@ -53,9 +57,9 @@ bool ReadEntry(int n) {
     return outcome.Ok();
 }
 
-void AppendEntry() {
+void AppendEntry(const std::string& address) {
     int32_t number = 0;
-    EndCallOnFailure(dataFile.Append(RecordBuffer, number));
+    EndCallOnFailure(dataFile.Append(RecordBuffer, number, address));
 }
 
 bool RewriteEntry(int& n, const ListingRecord& asRead) {
@@ -64,6 +68,33 @@ bool RewriteEntry(int& n, const ListingRecord& asRead) {
     EndCallOnFailure(outcome);
     n = number;
     return outcome.Ok();
+}
+
+bool SetEntryAddress(int& n, const ListingRecord& asRead, const std::string& address) {
+    int32_t number = n;
+    const ListingOutcome outcome = dataFile.SetAddress(number, asRead, address);
+    EndCallOnFailure(outcome);
+    n = number;
+    return outcome.Ok();
+}
+
+void LoadEntryAddresses() {
+    entryAddresses.clear();
+    // Most lists have no address file: they are not read a second time.
+    struct stat st {};
+    if (stat(AddressPathFor(dataFile.Path()).c_str(), &st) == -1) return;
+    int32_t count = 0;
+    std::vector<ListingRecord> records;
+    EndCallOnFailure(dataFile.Count(count));
+    EndCallOnFailure(dataFile.ReadRange(1, count, records));
+    EndCallOnFailure(ReadListAddresses(dataFile.Path(), records, entryAddresses));
+}
+
+const StoredAddress* AddressOfEntry(int n) {
+    if (n < 1 || static_cast<std::size_t>(n) > entryAddresses.size()) return nullptr;
+    const StoredAddress& entry = entryAddresses[static_cast<std::size_t>(n - 1)];
+    if (entry.address.empty() || !(entry.record == RecordBuffer)) return nullptr;
+    return &entry;
 }
 
 int RemoveEntriesNamed(const std::string& name) {

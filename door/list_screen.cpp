@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "door/address_row.h"
+#include "door/data_file.h"
 #include "door/door_state.h"
 #include "kit/terminal/output.h"
 
@@ -34,8 +36,17 @@ void ShowListRow() {
     PrintField(ListingRecord::Comments, 11, 1, false);
 }
 
-void ShowEntry() {
+int ShowListEntry(int n) {
+    ShowListRow();
+    const StoredAddress* address = AddressOfEntry(n);
+    if (address == nullptr) return 1;
+    ShowAddressRow(*address);
+    return 2;
+}
+
+void ShowEntry(int n) {
+    LoadEntryAddresses();
     ClearScreen();
     ShowListHeading();
-    ShowListRow();
+    ShowListEntry(n);
 }

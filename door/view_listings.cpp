@@ -14,22 +14,26 @@ namespace {
 constexpr int PageRows = 19;
 constexpr int AbbreviationLines = 8;
 
+void PausePage() {
+    NewLines(1);
+    PressEnterPause();
+    ListedLines = 0;
+}
+
+// An entry's address row is counted with it, and never parted from it by a pause.
 void ListEverything(int count) {
     for (int n = 1; n <= count; ++n) {
         if (!ReadEntry(n)) return;
-        ShowListRow();
-        if (++ListedLines >= PageRows) {
-            NewLines(1);
-            PressEnterPause();
-            ListedLines = 0;
-        }
+        if (ListedLines + (AddressOfEntry(n) != nullptr ? 2 : 1) > PageRows) PausePage();
+        ListedLines += ShowListEntry(n);
+        if (ListedLines >= PageRows) PausePage();
     }
 }
 
 void ListMatches(int count, const std::string& search) {
     for (int n = 1; n <= count; ++n) {
         if (!ReadEntry(n)) return;
-        if (RecordBuffer.NameStartsWith(search)) ShowListRow();
+        if (RecordBuffer.NameStartsWith(search)) ShowListEntry(n);
     }
 }
 
@@ -41,6 +45,7 @@ void ViewListings() {
     InputLine("=> ", 0, 25, 14);
     const std::string search = Session.InputText;
     const int count = EntryCount();
+    LoadEntryAddresses();
     ClearScreen();
     ShowListHeading();
     if (search.empty()) ListEverything(count);

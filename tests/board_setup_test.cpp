@@ -400,7 +400,7 @@ TEST_F(BoardSetupTest, CallLogTellsTheStartTheChangesAndTheEnd) {
     const std::pair<const char*, const char*> answers[] = {
         {"What is the BBS Name?", "NIGHT HARBOR"},   {"What is the BBS Phone Number?", "555-0123"},
         {"What is the highest Baud Rate?", "9600"}, {"What Software is this BBS running?", "MAX"},
-        {"Highlights or Comments", "Files"},
+        {"Highlights or Comments", "Files"},        {"Internet address", ""},
     };
     for (const auto& [question, answer] : answers) {
         ASSERT_TRUE(line.Screen().WaitForText(question, Patience));

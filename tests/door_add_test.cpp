@@ -11,7 +11,7 @@ protected:
         ChooseFromMenu("2");
         const char* const questions[] = {"What is the BBS Name?", "What is the BBS Phone Number?",
                                          "What is the highest Baud Rate?", "What Software is this BBS running?",
-                                         "What are some Highlights or Comments for this BBS?"};
+                                         "What are some Highlights or Comments for this BBS?", "Internet address (host or host:port, Enter for none)?"};
         for (std::size_t i = 0; i < answers.size(); ++i) {
             ASSERT_TRUE(Screen().WaitForText(questions[i]));
             Answer(answers[i]);
@@ -55,9 +55,9 @@ TEST_F(DoorAddTest, QuestionsShowWidthGuidesUnderTheAnswer) {
 TEST_F(DoorAddTest, AddedEntriesGoToTheEndWithTheCallersName) {
     WriteFile("tarvell.dat", Entry{.name = "First"}.Bytes() + std::string(42, 'x'));  // a partial record at the end
     LogIn();
-    Add({"Night Harbor", "555-0123", "", "", ""});
+    Add({"Night Harbor", "555-0123", "", "", "", ""});
     ASSERT_TRUE(WaitForMenu());
-    Add({"Night Harbor", "555-0199-1234567", "14400", "tag", "Files, doors and a long comment line"});
+    Add({"Night Harbor", "555-0199-1234567", "14400", "tag", "Files, doors and a long comment line", ""});
     ASSERT_TRUE(WaitForMenu());
     const std::string bytes = ReadFile("tarvell.dat");
     ASSERT_EQ(bytes.size(), 3u * 104);
@@ -85,6 +85,8 @@ TEST_F(DoorAddTest, ControlCharactersCannotBeTypedIntoAnswers) {
     Answer("");
     ASSERT_TRUE(Screen().WaitForText("What are some Highlights"));
     Answer("x\x1ay");
+    ASSERT_TRUE(Screen().WaitForText("Internet address"));
+    Answer("");
     ASSERT_TRUE(WaitForMenu());
     const std::string bytes = ReadFile("tarvell.dat");
     ASSERT_EQ(bytes.size(), 104u);

@@ -20,7 +20,7 @@ protected:
     // Waits for the field menu with the given entry shown.
     void WaitForFieldMenu(const std::string& name) {
         ASSERT_TRUE(Screen().WaitUntil(
-            [&] { return Screen().Row(11) == "Select [1-6] =>" && Screen().Row(3).substr(0, 25) == Field(name, 25); }, 10))
+            [&] { return Screen().Row(12) == "Select [1-6,A] =>" && Screen().Row(3).substr(0, 25) == Field(name, 25); }, 10))
             << Screen().Text();
     }
     // Picks a field, waits for its question and answers it; back at the field menu.
@@ -43,7 +43,8 @@ TEST_F(DoorChangeTest, OwnerChangesFieldsInPlace) {
     EXPECT_EQ(Screen().Row(5), "1. BBS Name");
     EXPECT_EQ(Screen().Cell(5, 1).foreground, 15);
     EXPECT_EQ(Screen().Cell(5, 4).foreground, 11);
-    EXPECT_EQ(Screen().Row(10), "6. Return to Main Menu");
+    EXPECT_EQ(Screen().Row(10), "A. Internet Address");
+    EXPECT_EQ(Screen().Row(11), "6. Return to Main Menu");
     ChangeField("2", "What is the New BBS Phone Number?", "555-9999");
     WaitForFieldMenu("Beta One");
     EXPECT_EQ(Record(2).substr(25, 12), Field("555-9999", 12));

@@ -60,6 +60,7 @@ TEST_F(DoorDeleteTest, LastEntryLeavesAnEmptyFileAndTheMenuGoesOn) {
     Answer("");
     Answer("");
     Answer("");
+    Answer("");
     ASSERT_TRUE(WaitForMenu());
     EXPECT_EQ(ListNames(), std::vector<std::string>{Field("After", 25)});
 }

@@ -97,7 +97,7 @@ private:
 
 const char* const AddQuestions[] = {"What is the BBS Name?", "What is the BBS Phone Number?",
                                     "What is the highest Baud Rate?", "What Software is this BBS running?",
-                                    "What are some Highlights or Comments for this BBS?"};
+                                    "What are some Highlights or Comments for this BBS?", "Internet address (host or host:port, Enter for none)?"};
 
 // A socket client that speaks no telnet: what it types goes as it stands.
 class RawCaller {
@@ -137,7 +137,8 @@ public:
         Answer(Prompt, "2\r");
         Answer(AddQuestions[0], name);
         Answer(AddQuestions[1], phone);
-        for (const char* question : {AddQuestions[2], AddQuestions[3], AddQuestions[4]}) Answer(question, "\r");
+        for (const char* question : {AddQuestions[2], AddQuestions[3], AddQuestions[4], AddQuestions[5]})
+            Answer(question, "\r");
         Answer(Prompt, "5\r");
     }
     void Close() {
@@ -196,7 +197,7 @@ TEST_P(TelnetClient, AWholeCall) {
     ASSERT_TRUE(screen.WaitForText("SECOND HARBOUR", Patience));
     EXPECT_EQ(screen.Text().find("FIRST HARBOUR"), std::string::npos) << screen.Text();
     AnswerOn(caller, PausePrompt, "");
-    AddThenQuit(caller, {"Night Harbor", "555-0123", "9600", "MAX", "Files"});
+    AddThenQuit(caller, {"Night Harbor", "555-0123", "9600", "MAX", "Files", ""});
     EXPECT_TRUE(board.Door().WaitForExit(Patience).exited);
     const std::string list = board.List();
     ASSERT_EQ(list.size(), 3u * 104) << list;
@@ -286,7 +287,7 @@ TEST(TelnetClientProgram, AUtf8CallerSeesUnicodeAndAddsStrasse) {
     AnswerOn(caller, "Type BBS Name to Search for", "");
     ASSERT_TRUE(caller.WaitForText("Café Terminus", Patience));
     AnswerOn(caller, PausePrompt, "");
-    AddThenQuit(caller, {"Straße", "555", "", "", ""});
+    AddThenQuit(caller, {"Straße", "555", "", "", "", ""});
     EXPECT_TRUE(board.Door().WaitForExit(Patience).exited);
     const std::string list = board.List();
     ASSERT_EQ(list.size(), 2u * 104);
