@@ -108,6 +108,7 @@ int16_t ComOpen(int16_t port, int16_t rateCode, int16_t parity, int16_t stopBits
     block->keyTaken = false;
     block->suspended.store(false);
     block->hungUp.store(false);
+    block->receiveStalled.store(false);
     block->lineFailure.store(0);
     block->streaming = false;
     block->lastWriteNanos = 0;
@@ -160,7 +161,10 @@ int16_t ComRead(int16_t port, int16_t maxCount, std::string& text) {
     if (found == ComNotOpen) return ComOk;
     if (found != ComOk) return found;
     text = block->receive.Take(std::min<int>(maxCount, MaxReadCount));
-    if (!text.empty()) block->keyTaken = true;
+    if (text.empty()) return ComOk;
+    block->keyTaken = true;
+    // There is room now: the thread reads the line again.
+    if (block->receiveStalled.exchange(false)) WakeService();
     return ComOk;
 }
 
@@ -267,7 +271,8 @@ std::string ComLineWarning(int16_t port) {
 }
 
 int ComWatchLine() {
-    if (lastOpen == nullptr || !LineServiceable(*lastOpen)) return -1;
+    // A full ring takes nothing from the line: the wait would find it ready at once.
+    if (lastOpen == nullptr || !LineServiceable(*lastOpen) || lastOpen->receiveStalled.load()) return -1;
     // Output still gathering goes out now: the door has nothing to add while it waits.
     if (OutputWaiting(*lastOpen) > 0) FlushFromForeground(*lastOpen, false);
     lastOpen->foregroundWatching.store(true);

@@ -313,34 +313,31 @@ TEST_F(SerialDriver, ReceivedBytesInOrderAndReadsOfAtMost1024) {
     EXPECT_EQ(got, sent);
 }
 
-TEST_F(SerialDriver, ReceiveRingKeepsTheFirst8192) {
+// Flow control, not loss: a full ring leaves the rest on the line until the
+// door has taken some, and every byte comes in its order.
+TEST_F(SerialDriver, AFullReceiveRingLeavesTheRestOnTheLine) {
     ASSERT_EQ(OpenOnPty(), 0);
     std::string sent;
     for (int i = 0; i < RingSize + 500; ++i) sent += static_cast<char>('a' + i % 26);
+    sent += 'Z';
     pty.SendToLine(sent);
-    pty.SendToLine("Z");
-    // The pty hands bytes on to the line a moment after they were written:
-    // the line must stay empty for a while before all of them were taken.
-    const auto lineDrained = [&] {
+    const auto ringFullRestWaiting = [&] {
         int16_t count = 0;
         int queuedAtLine = -1;
         ComRxCount(Port, count);
-        return count == RingSize && ioctl(pty.slave, TIOCINQ, &queuedAtLine) == 0 && queuedAtLine == 0;
+        return count == RingSize && ioctl(pty.slave, TIOCINQ, &queuedAtLine) == 0 && queuedAtLine == 501;
     };
+    // The pty hands bytes on a moment after they were written: the state must last.
     for (int settled = 0; settled < 5; ++settled) {
-        ASSERT_TRUE(Eventually(lineDrained));
+        ASSERT_TRUE(Eventually(ringFullRestWaiting));
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::string got, text;
-    while (ComRead(Port, 1024, text) == 0 && !text.empty()) got += text;
-    EXPECT_EQ(got, sent.substr(0, RingSize));
-    // What came while the ring was full is gone; the line goes on afterwards.
-    pty.SendToLine("Y");
     ASSERT_TRUE(Eventually([&] {
-        ComRead(Port, 10, text);
-        return !text.empty();
+        while (ComRead(Port, 1024, text) == 0 && !text.empty()) got += text;
+        return got.size() >= sent.size();
     }));
-    EXPECT_EQ(text, "Y");
+    EXPECT_EQ(got, sent);
 }
 
 TEST_F(SerialDriver, CarrierGoesWhenThePtyCloses) {

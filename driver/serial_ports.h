@@ -52,6 +52,9 @@ struct PortBlock {
     // The foreground reads the line itself while it waits for a key; the
     // thread then watches it for a hang-up only.
     std::atomic<bool> foregroundWatching{false};
+    // The receive ring was full: the line is left unread, its bytes held by
+    // the kernel, until the foreground takes some and wakes the thread.
+    std::atomic<bool> receiveStalled{false};
     std::atomic<int> sentCount{0};
     bool keyTaken = false;  // the foreground's last act on the line was to read a key
     std::atomic<int> writeCalls{0};  // write() calls since the open, for the line benchmark

@@ -28,7 +28,6 @@ constexpr int64_t ModemReadNanos = 50'000'000;
 // echo) goes out at once.
 constexpr int64_t GatherNanos = 1'000'000;
 constexpr int GatherBytes = ForegroundWriteBytes;
-constexpr int DiscardSize = 1024;
 
 pthread_mutex_t linesLock = PTHREAD_MUTEX_INITIALIZER;
 int kickFd = -1;
@@ -78,26 +77,32 @@ void LineFailed(PortBlock& block, int error) {
     HangUp(block);
 }
 
-// Moves what the line brought into the ring; true when bytes came.
+// Moves what the line brought into the ring; true when bytes came. With
+// the ring full the line is left alone: the kernel holds what it brings
+// (flow control, not loss) until the foreground has taken some.
 bool Receive(PortBlock& block, bool lineHungUp) {
-    static char discard[DiscardSize];
     bool arrived = false;
     for (;;) {
         iovec pieces[2];
-        ssize_t got;
         const int room = block.receive.FreeSpace(pieces);
-        if (room > 0) {
-            got = readv(block.lineState.readFd, pieces, pieces[1].iov_len > 0 ? 2 : 1);
-            if (got > 0) block.receive.Commit(static_cast<int>(got));
-        } else {
-            // The ring is full: what the line brings now is lost.
-            got = read(block.lineState.readFd, discard, sizeof discard);
+        if (room == 0) {
+            // The caller is gone: what is left unread no longer matters.
+            if (lineHungUp) {
+                HangUp(block);
+                return arrived;
+            }
+            block.receiveStalled.store(true);
+            // Room made before the flag could be seen is found here.
+            if (block.receive.Free() == 0 || !block.receiveStalled.exchange(false)) return arrived;
+            continue;
         }
+        const ssize_t got = readv(block.lineState.readFd, pieces, pieces[1].iov_len > 0 ? 2 : 1);
         if (got > 0) {
+            block.receive.Commit(static_cast<int>(got));
             arrived = true;
             // Less than there was room for: the line had no more just now,
             // and it will say so if more comes.
-            if (room > 0 && got < room && !lineHungUp) return arrived;
+            if (got < room && !lineHungUp) return arrived;
             continue;
         }
         if (got < 0 && IsHangUpError(errno)) LineFailed(block, errno);
@@ -217,7 +222,8 @@ int BuildPollSet(pollfd* fds, Watch* watches, int& count, bool& pendingSeen) {
         const int writeFd = block.lineState.writeFd;
         // A hang-up is reported whatever is asked for, except a socket's end
         // of input, which POLLRDHUP asks for.
-        const short input = watched ? POLLRDHUP : POLLIN;
+        // A line whose ring is full is watched for its hang-up only.
+        const short input = block.receiveStalled.load() ? 0 : watched ? POLLRDHUP : POLLIN;
         fds[count] = {readFd, static_cast<short>(input | (write && writeFd == readFd ? POLLOUT : 0)), 0};
         watches[count++] = {&block, block.generation, true};
         if (write && writeFd != readFd) {

@@ -3,6 +3,9 @@
 
 // The background service thread: it stands in for the UART's interrupt and
 // the timer tick. Started by the first open, it runs until the program ends.
+// No byte a line brings is dropped: while the receive ring is full the line
+// is left unread (the kernel holds the rest, as flow control would) until
+// ComRead takes some and wakes the thread.
 
 bool StartService();
 // Serialises changes to the lines (open, close, suspend) with the thread.

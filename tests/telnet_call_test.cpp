@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -102,8 +103,15 @@ const char* const AddQuestions[] = {"What is the BBS Name?", "What is the BBS Ph
 // A socket client that speaks no telnet: what it types goes as it stands.
 class RawCaller {
 public:
-    explicit RawCaller(const std::string& port) {
+    // Reading::Later: a client that reads nothing until StartReading, with a
+    // small window, so that what the door sends soon fills the line.
+    enum class Reading { AtOnce, Later };
+    explicit RawCaller(const std::string& port, Reading reading = Reading::AtOnce) {
         fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const timeval sendPatience{static_cast<time_t>(Patience), 0};
+        setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &sendPatience, sizeof sendPatience);
+        const int smallWindow = 4096;
+        if (reading == Reading::Later) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &smallWindow, sizeof smallWindow);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<uint16_t>(std::atoi(port.c_str())));
@@ -112,8 +120,9 @@ public:
             ADD_FAILURE() << "could not call the door on port " << port;
             return;
         }
-        screen_.Attach(fd_);
+        if (reading == Reading::AtOnce) StartReading();
     }
+    void StartReading() { screen_.Attach(fd_); }
     ~RawCaller() { Close(); }
     TerminalScreen& Screen() { return screen_; }
     void Type(std::string_view bytes) {
@@ -292,6 +301,39 @@ TEST(TelnetClientProgram, AUtf8CallerSeesUnicodeAndAddsStrasse) {
     const std::string list = board.List();
     ASSERT_EQ(list.size(), 2u * 104);
     EXPECT_EQ(list.substr(104, 25), Field("Stra\xe1" "e", 25));
+}
+
+// What a client sends in one write, however long, is all read: a
+// subnegotiation cut by a full input ring left the door waiting for its end
+// for ever, deaf to every key after it.
+TEST(RawTelnetCaller, AKeyAfterAFloodInOneWriteIsAnswered) {
+    const std::string iacSb = "\xff\xfa\x18\x00"s, iacSe = "\xff\xf0"s;
+    const std::string floods[] = {
+        std::string(8190, '\0') + iacSb + std::string(100, 'x') + iacSe,  // NULs fill the ring first
+        iacSb + std::string(10000, 'x') + iacSe,                          // a terminal type beyond the limit
+    };
+    for (const std::string& flood : floods) {
+        ListenedDoor board({"HARBOUR LIGHT"});
+        RawCaller caller(board.Port());
+        ASSERT_TRUE(caller.Screen().WaitForText(Prompt, Patience));
+        caller.Type(flood + "1\r");
+        EXPECT_TRUE(caller.Screen().WaitForText("Type BBS Name to Search for", Patience)) << flood.size();
+    }
+}
+
+// A client floods negotiation and reads none of the answers: the door
+// answers what the line takes, and still reads the key that follows and
+// answers it (on the sysop's screen; the caller reads it later).
+TEST(RawTelnetCaller, AClientThatReadsNoAnswersIsStillHeard) {
+    ListenedDoor board({"HARBOUR LIGHT"});
+    RawCaller caller(board.Port(), RawCaller::Reading::Later);
+    ASSERT_TRUE(board.Door().WaitForText(Prompt, Patience));
+    std::string flood;
+    for (int turn = 0; turn < 500000; ++turn) flood += "\xff\xfb\x18\xff\xfc\x18"s;  // WILL, WONT TERMINAL-TYPE
+    caller.Type(flood + "1\r");
+    EXPECT_TRUE(board.Door().WaitForText("Type BBS Name to Search for", Patience));
+    caller.StartReading();
+    EXPECT_TRUE(caller.Screen().WaitForText("Type BBS Name to Search for", Patience));
 }
 
 // A caller whose terminal answers the door's cursor probe as a UTF-8

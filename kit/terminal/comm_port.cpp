@@ -116,6 +116,15 @@ void KeepCallerInSession() {
     if (Session.TerminalType != CallerTerminalType()) Session.TerminalType = CallerTerminalType();
 }
 
+// Telnet answers never wait for room: they go only while the ring is less
+// than half full, so that a client that does not read them gets fewer of
+// them, its keys are still read, and the door's own output still has room.
+void QueueAnswers(int16_t port, std::string_view answers) {
+    int16_t sent = 0, pending = 0;
+    ComTxCounts(port, sent, pending);
+    if (pending + answers.size() <= static_cast<size_t>(RingSize / 2)) ComWrite(port, answers);
+}
+
 // Moves what the ring holds into the caller's keys, answering telnet requests.
 void PullCallerInput() {
     const int16_t port = CommPortNumber();
@@ -128,7 +137,7 @@ void PullCallerInput() {
         read = true;
         CallerReceived(bytes, answers, now);
     }
-    if (!answers.empty()) QueueInPieces(answers, PieceSize);
+    if (!answers.empty()) QueueAnswers(port, answers);
     if (read && CallerTelnet()) KeepCallerInSession();
 }
 
