@@ -15,7 +15,7 @@
 void DoorMain(int argc, char** argv) {
     const ProgramRequest request = ReadProgramRequest(argc, argv);
     if (request == ProgramRequest::Watch) std::exit(RunWatchCommand(argc - 2, argv + 2));
-    if (request != ProgramRequest::RunDoor) AnswerProgramRequest(request, argv[1]);
+    if (request != ProgramRequest::RunDoor) AnswerProgramRequest(request);
     DoorStartup(argc, argv);
     Session.ProgramName = "Tarvell.Exe";
     Session.ProgramVersion = TarvellVersion;

@@ -10,7 +10,6 @@ ProgramRequest ReadProgramRequest(int argc, char** argv) {
     if (first == "--help" || first == "-h") return ProgramRequest::Help;
     if (first == "--version") return ProgramRequest::Version;
     if (first == "--watch") return ProgramRequest::Watch;
-    if (first.starts_with('-')) return ProgramRequest::UnknownOption;
     return ProgramRequest::RunDoor;
 }
 
@@ -33,6 +32,8 @@ std::string UsageText() {
            "  UTF8 CP437         the caller's character set (default: asked on telnet)\n"
            "  WATCH              node N may be watched also with a sysop terminal\n"
            "  LOCKED:rate IRQ=n ADDR=&Hxxx PS2 NETWORK\n"
+           "  -D file -N n -L    the same as DROP=file NODE=n LOCAL\n"
+           "Any other word is named on standard error and in the call log, and ignored.\n"
            "\n"
            "A node without a sysop terminal may always be watched. A watching terminal\n"
            "shows the node's screen and types the sysop's keys (F10 chat, F8 send back,\n"
@@ -44,11 +45,7 @@ std::string UsageText() {
            "See tarvell(1).\n";
 }
 
-void AnswerProgramRequest(ProgramRequest request, const char* argument) {
-    if (request == ProgramRequest::UnknownOption) {
-        std::fprintf(stderr, "tarvell: unknown option %s\n%s", argument, UsageText().c_str());
-        std::exit(1);
-    }
+void AnswerProgramRequest(ProgramRequest request) {
     if (request == ProgramRequest::Version) std::printf("tarvell %s\n", TarvellVersion);
     else std::fputs(UsageText().c_str(), stdout);
     // A full disk or a closed pipe is told by the exit status.

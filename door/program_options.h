@@ -3,10 +3,9 @@
 
 // What the first argument asks of the program itself. A board starts the
 // door with a configuration file first; a person may ask for the usage text
-// or the version instead. Anything else that starts with "-" is a mistake
-// answered with the usage text, so that no option is ever taken for the name
-// of a configuration file.
-enum class ProgramRequest { RunDoor, Help, Version, Watch, UnknownOption };
+// or the version instead. Any other word opening with "-" is the door's to
+// take or to name as ignored (StartupOptions), never a configuration file.
+enum class ProgramRequest { RunDoor, Help, Version, Watch };
 
 ProgramRequest ReadProgramRequest(int argc, char** argv);
 
@@ -17,6 +16,6 @@ inline constexpr const char* TarvellVersion = "1.03";
 std::string UsageText();
 
 // Answers a request other than RunDoor (and Watch, which is the sysop's
-// console: RunWatchCommand) on standard output (standard error for
-// an unknown option) and ends the program: 0, or 1 for an unknown option.
-[[noreturn]] void AnswerProgramRequest(ProgramRequest request, const char* argument);
+// console: RunWatchCommand) on standard output and ends the program: 0, or 1
+// when the answer could not be written.
+[[noreturn]] void AnswerProgramRequest(ProgramRequest request);

@@ -101,11 +101,28 @@ TEST_F(DoorStartupTest, HelpAndVersionAnswerOnStandardOutput) {
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.output, "tarvell 1.03\n");
 
-    // Never taken for a configuration file named "-x".
-    const PipedRun unknown = RunPiped("-x door.cfg 2>&1 >/dev/null");
-    EXPECT_EQ(unknown.exitCode, 1);
-    EXPECT_TRUE(unknown.output.starts_with("tarvell: unknown option -x\nUsage: tarvell")) << unknown.output;
     EXPECT_EQ(RunPiped("--help >/dev/full").exitCode, 1) << "a failed write is not a success";
+}
+
+// Boards pass words of their own; a sysop types other kits' options by habit.
+// An unknown word is named, in any position, and the start goes on (here to
+// the missing drop file); none is ever taken for the configuration file.
+TEST_F(DoorStartupTest, UnknownWordsAreNamedAndTheStartGoesOn) {
+    const std::string dropFile = Path("gone/DOOR.SYS");
+    WriteFile("remote.cfg", dropFile + "\nHarbour Light BBS\nAda\nQuill\n");
+    const std::string log = Path("tarvell.log");
+    const PipedRun run = RunPiped("-X " + Path("remote.cfg") + " NODE3 DropFile=x -N 2 LOG=" + log + " 2>&1");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.output.starts_with("ignored: -X\nignored: NODE3\nignored: DropFile=x\n"
+                                       "Could not read ( " + dropFile + " )"))
+        << run.output;
+    const std::string logged = ReadFile("tarvell.log");
+    EXPECT_NE(logged.find(" node 2 pid "), std::string::npos) << logged;
+    EXPECT_NE(logged.find(": ignored: DropFile=x\n"), std::string::npos) << logged;
+    EXPECT_NE(logged.find(": start-up failed: Could not read"), std::string::npos) << logged;
+
+    PtyProgram& door = Start({"door.cfg", "-L"});
+    EXPECT_TRUE(door.WaitForText("Please enter your full complete name?"));
 }
 
 TEST_F(DoorStartupTest, UnreadableConfigurationFileEndsWithAClearMessage) {

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "driver/clock.h"
@@ -59,13 +61,37 @@ int OpenLogFile(const std::string& path, std::string& problem) {
     return fd;
 }
 
+// JOURNAL_STREAM is "device:inode" of the journal's stream, inherited by
+// every child; standard error is the journal only while it is that file.
+bool StandardErrorIsJournal() {
+    const char* stream = std::getenv("JOURNAL_STREAM");
+    if (stream == nullptr) return false;
+    unsigned long long device = 0, inode = 0;
+    char end = 0;
+    if (std::sscanf(stream, "%llu:%llu%c", &device, &inode, &end) != 2) return false;
+    struct stat info {};
+    return fstat(STDERR_FILENO, &info) == 0 && info.st_dev == device && info.st_ino == inode;
+}
+
+std::string PriorityPrefix(LogPriority priority) { return '<' + std::to_string(static_cast<int>(priority)) + '>'; }
+
+std::string NodeName() {
+    const auto node = static_cast<long>(RoundHalfAwayFromZero(Session.NodeNumber));
+    return "node " + (node > 0 ? std::to_string(node) : std::string("-"));
+}
+
 std::string Stamp() {
     const ClockReading now = ReadClock();
     const auto seconds = static_cast<int>(now.secondsSinceMidnight);
-    const auto node = static_cast<long>(RoundHalfAwayFromZero(Session.NodeNumber));
     return ZeroPadded(now.year, 4) + '-' + ZeroPadded(now.month, 2) + '-' + ZeroPadded(now.day, 2) + ' ' +
            ZeroPadded(seconds / 3600, 2) + ':' + ZeroPadded(seconds / 60 % 60, 2) + ':' + ZeroPadded(seconds % 60, 2) +
-           " node " + (node > 0 ? std::to_string(node) : "-") + " pid " + std::to_string(getpid()) + ": ";
+           ' ' + NodeName() + " pid " + std::to_string(getpid()) + ": ";
+}
+
+// What stands before the text: the journal keeps the time and pid itself.
+std::string LinePrefix(LogPriority priority) {
+    if (logFd == STDERR_FILENO && StandardErrorIsJournal()) return PriorityPrefix(priority) + NodeName() + ": ";
+    return Stamp();
 }
 
 // The length of the UTF-8 sequence at the start of bytes, and the character
@@ -134,9 +160,9 @@ bool LockLog(short type) {
 }
 
 // Writes all of the line; false (errno set) when the log would take no more.
-bool WriteWhole(std::string_view line) {
+bool WriteWhole(int fd, std::string_view line) {
     while (!line.empty()) {
-        const ssize_t written = write(logFd, line.data(), line.size());
+        const ssize_t written = write(fd, line.data(), line.size());
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
             if (written == 0) errno = ENOSPC;
@@ -152,13 +178,13 @@ bool WriteWhole(std::string_view line) {
 // next line, of this node or another, starts a line of its own. "" when the
 // line went in, else why not.
 std::string AppendLine(const std::string& line) {
-    if (!logIsFile) return WriteWhole(line) ? "" : std::strerror(errno);
+    if (!logIsFile) return WriteWhole(logFd, line) ? "" : std::strerror(errno);
     if (!LockLog(F_WRLCK)) return std::strerror(errno);
     std::string problem;
     struct stat before {};
     if (fstat(logFd, &before) != 0) {
         problem = std::strerror(errno);
-    } else if (!WriteWhole(line)) {
+    } else if (!WriteWhole(logFd, line)) {
         problem = std::strerror(errno);
         if (ftruncate(logFd, before.st_size) != 0)
             problem += std::string(", and part of the line stays: ") + std::strerror(errno);
@@ -187,13 +213,21 @@ std::string ChooseCallLog(const std::string& setting) {
     return logFd < 0 ? "Call log ( " + path + " ) not written: " + problem : "";
 }
 
-void LogEvent(std::string_view text) {
+void LogEvent(std::string_view text, LogPriority priority) {
     if (logFd < 0) return;
     // A log that fails (a full disk) must not end the call; the sysop hears of it once.
-    const std::string problem = AppendLine(Stamp() + LogText(text) + "\n");
+    const std::string problem = AppendLine(LinePrefix(priority) + LogText(text) + "\n");
     if (problem.empty() || failureTold) return;
     failureTold = true;
     ShowStartupLine("Call log ( " + logPath + " ) not written: " + problem, WarningColor);
+}
+
+bool CallLogOnStandardError() { return logFd == STDERR_FILENO; }
+
+void WriteStandardErrorLine(std::string_view line, LogPriority priority) {
+    const std::string prefix = StandardErrorIsJournal() ? PriorityPrefix(priority) : std::string();
+    // Standard error that takes nothing more has nowhere to be told of it.
+    WriteWhole(STDERR_FILENO, prefix + std::string(line) + "\n");
 }
 
 void LogCallStart(const std::string& lineName) {
@@ -208,6 +242,7 @@ void LogCallStart(const std::string& lineName) {
 void LogCallEnd(const std::string& reason) {
     const double minutes = RoundDown((CallClockSeconds() - callStartSeconds) / 60);
     const std::string shown = reason.empty() ? "the caller quit" : reason;
-    LogEvent("call end: " + shown + ", " + std::to_string(static_cast<long>(minutes)) + " minutes used");
+    const auto used = static_cast<long>(minutes);
+    LogEvent("call end: " + shown + ", " + std::to_string(used) + (used == 1 ? " minute" : " minutes") + " used");
     if (!reason.empty()) LocalTerminalShowAfterExit("Tarvell: call ended: " + WithoutControls(reason));
 }

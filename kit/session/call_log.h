@@ -16,6 +16,10 @@
 // caller's name can forge a line or send escape sequences to the terminal
 // the log is read on; text in code page 437 is converted before it is logged.
 //
+// On standard error ("LOG=-") under systemd, where standard error is the
+// journal (JOURNAL_STREAM names it, see sd-daemon(3)), a line is its text
+// behind the node and a "<N>" priority prefix: the journal stamps it itself.
+//
 // The log is off until ChooseCallLog; the call goes on without a log that
 // cannot be opened. A later failure to write is told once on the local screen
 // (standard error without a sysop terminal).
@@ -24,7 +28,15 @@
 // for standard error, "OFF" (any letter case) for none. Returns "" or the
 // sentence telling the sysop why the log cannot be written.
 std::string ChooseCallLog(const std::string& setting);
-void LogEvent(std::string_view text);
+
+// How much a line matters, numbered as syslog numbers it.
+enum class LogPriority { Error = 3, Warning = 4, Info = 6 };
+void LogEvent(std::string_view text, LogPriority priority = LogPriority::Info);
+// True when the log goes to standard error.
+bool CallLogOnStandardError();
+// A line for standard error (a line end is added), with its priority prefix
+// when standard error is the journal.
+void WriteStandardErrorLine(std::string_view line, LogPriority priority);
 
 // The call has started: the caller, the line and rate, the drop file.
 void LogCallStart(const std::string& lineName);

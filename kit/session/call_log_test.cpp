@@ -1,6 +1,7 @@
 #include "kit/session/call_log.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,11 +11,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "kit/session/fatal_exit.h"
 #include "kit/session/session_state.h"
+#include "kit/session/startup_line.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/other_user.h"
 
@@ -179,6 +183,68 @@ TEST_F(CallLog, ALinkOrFifoInItsPlaceIsNeverWrittenThrough) {
     EXPECT_EQ(report, "");
     EXPECT_EQ(LinesOf(target), std::vector<std::string>{"precious"});
     EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+}
+
+// Runs `body` in a child whose standard error is the file `path`, with
+// JOURNAL_STREAM naming that file when `journal`, naming another file when
+// `elsewhere`, unset otherwise; returns what the child wrote there.
+template <typename Body>
+std::string StandardErrorOfChild(const fs::path& path, bool journal, bool elsewhere, Body body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        struct stat info {};
+        if (fd < 0 || dup2(fd, STDERR_FILENO) < 0 || fstat(fd, &info) != 0) _exit(99);
+        const unsigned long long inode = info.st_ino + (elsewhere ? 1 : 0);
+        const std::string stream = std::to_string(info.st_dev) + ":" + std::to_string(inode);
+        if (journal || elsewhere) setenv("JOURNAL_STREAM", stream.c_str(), 1);
+        else unsetenv("JOURNAL_STREAM");
+        body();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(CallLog, OnTheJournalEachLineCarriesItsPriorityAndNoStampOfItsOwn) {
+    auto logThree = [] {
+        Session.NodeNumber = 3;
+        ChooseCallLog("-");
+        LogEvent("call start: JOHN CALLER, local");
+        LogEvent("ignored: NODE3", LogPriority::Warning);
+        LogEvent("start-up failed: no drop file", LogPriority::Error);
+    };
+    EXPECT_EQ(StandardErrorOfChild(dir_ / "journal", true, false, logThree),
+              "<6>node 3: call start: JOHN CALLER, local\n"
+              "<4>node 3: ignored: NODE3\n"
+              "<3>node 3: start-up failed: no drop file\n");
+    for (const bool elsewhere : {false, true}) {
+        const std::string written = StandardErrorOfChild(dir_ / "plain", false, elsewhere, logThree);
+        EXPECT_EQ(written.find('<'), std::string::npos) << written;
+        EXPECT_NE(written.find("2024-10-04 10:05:09 node 3 pid "), std::string::npos) << written;
+        EXPECT_NE(written.find(": ignored: NODE3\n"), std::string::npos) << written;
+    }
+}
+
+// With the log on standard error, a failed start-up is one line there, at
+// the error priority; the hint below it is information.
+TEST_F(CallLog, AFailedStartUpIsWrittenOnce) {
+    const std::string written = StandardErrorOfChild(dir_ / "journal", true, false, [] {
+        ChooseCallLog("-");
+        ShowStartupLine("Looked for DOOR.SYS", 14, LogPriority::Info);
+        FatalStartupMessage("No drop file!", 12);
+    });
+    EXPECT_EQ(written, "<6>node -: Looked for DOOR.SYS\n<3>node -: No drop file!\n");
+    const std::string withFileLog = StandardErrorOfChild(dir_ / "plain", true, false, [&] {
+        ChooseCallLog((dir_ / "tarvell.log").string());
+        FatalStartupMessage("No drop file!", 12);
+    });
+    EXPECT_EQ(withFileLog, "<3>No drop file!\n");
+    const std::vector<std::string> logged = LinesOf(dir_ / "tarvell.log");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_TRUE(logged[0].ends_with(": start-up failed: No drop file!")) << logged[0];
 }
 
 TEST_F(CallLog, EightNodesAtOnceNeverBreakALine) {

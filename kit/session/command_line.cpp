@@ -1,5 +1,6 @@
 #include "kit/session/command_line.h"
 
+#include <algorithm>
 #include <limits>
 #include <string_view>
 
@@ -44,6 +45,36 @@ public:
         Cut(0, first == std::string::npos ? upper_.size() : first);
     }
 
+    // Where the blank-separated word starts, or npos.
+    std::size_t FindWord(std::string_view word) const {
+        for (std::size_t at = upper_.find(word); at != std::string::npos; at = upper_.find(word, at + 1)) {
+            const std::size_t end = at + word.size();
+            if ((at == 0 || upper_[at - 1] == ' ') && (end == upper_.size() || upper_[end] == ' ')) return at;
+        }
+        return std::string::npos;
+    }
+
+    // Whether a word (not a blank, not the end) begins at `at`.
+    bool WordStartsAt(std::size_t at) const { return at < upper_.size() && upper_[at] != ' '; }
+
+    // Where the next word opening with a dash starts, or npos.
+    std::size_t FindDashWord() const {
+        for (std::size_t at = upper_.find('-'); at != std::string::npos; at = upper_.find('-', at + 1))
+            if (at == 0 || upper_[at - 1] == ' ') return at;
+        return std::string::npos;
+    }
+
+    // The words left, as typed.
+    std::vector<std::string> Words() const {
+        std::vector<std::string> words;
+        for (std::size_t at = 0; at < typed_.size();) {
+            const std::size_t end = std::min(typed_.find(' ', at), typed_.size());
+            if (end > at) words.push_back(typed_.substr(at, end - at));
+            at = end + 1;
+        }
+        return words;
+    }
+
     // The first word with the blank that ended it, cut from the tail.
     std::string TakeFirstWord() {
         const std::size_t blank = upper_.find(' ');
@@ -66,6 +97,32 @@ int32_t LeadingNumber(std::string_view text) {
         if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
     }
     return static_cast<int32_t>(value);
+}
+
+// "-D file": the option and the word behind it, both cut; false (and
+// nothing cut) when either is missing.
+bool TakeOptionAndWord(Tail& tail, std::string_view option, std::string& value) {
+    const std::size_t at = tail.FindWord(option);
+    const std::size_t valueAt = at + option.size() + 1;
+    if (at == std::string::npos || !tail.WordStartsAt(valueAt)) return false;
+    value = tail.TakeWord(valueAt, true);
+    tail.Cut(at, option.size() + 1);
+    return true;
+}
+
+// The short options of other door kits, typed by habit: "-D file" is DROP=,
+// "-N n" is NODE= and "-L" is LOCAL. Any other word opening with a dash is
+// set aside as unknown, so that none is taken for the configuration file.
+void TakeDashOptions(Tail& tail, StartupOptions& options) {
+    std::string value;
+    if (TakeOptionAndWord(tail, "-D", value) && options.dropPath.empty()) options.dropPath = value;
+    if (TakeOptionAndWord(tail, "-N", value) && options.nodeNumber == 0) options.nodeNumber = LeadingNumber(value);
+    if (const std::size_t at = tail.FindWord("-L"); at != std::string::npos) {
+        tail.TakeWord(at, false);
+        options.dropKindOption = "LOCAL";
+    }
+    for (std::size_t at = tail.FindDashWord(); at != std::string::npos; at = tail.FindDashWord())
+        options.ignoredWords.push_back(tail.TakeWord(at, true));
 }
 
 bool EndsWith(std::string_view text, std::string_view ending) {
@@ -95,6 +152,7 @@ StartupOptions ParseCommandLine(const std::string& commandLine) {
     options.dropPath = takeValue("DROP=", true);
     options.logSetting = takeValue("LOG=", true);
     options.nodeNumber = LeadingNumber(takeValue("NODE=", false));
+    TakeDashOptions(tail, options);
 
     tail.DropLeadingBlanks();
     options.firstWord = tail.TakeFirstWord();
@@ -118,6 +176,7 @@ StartupOptions ParseCommandLine(const std::string& commandLine) {
     options.utf8 = tail.TakeFlag("UTF8");
     options.cp437 = tail.TakeFlag("CP437");
     options.watch = tail.TakeFlag("WATCH");
+    for (std::string& word : tail.Words()) options.ignoredWords.push_back(std::move(word));
     return options;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // What the door's command line asks for. Options are matched without regard
 // to letter case; names (the configuration file, the "LINE=" value) keep the
@@ -22,6 +23,7 @@ struct StartupOptions {
     bool utf8 = false;           // UTF8: the caller's terminal takes UTF-8
     bool cp437 = false;          // CP437: it takes code page 437, undetected
     bool watch = false;          // WATCH: watching terminals also with a sysop terminal
+    std::vector<std::string> ignoredWords;  // what was left of the line, word by word, as typed
 };
 
 // The program's arguments joined by single blanks.
@@ -29,10 +31,12 @@ std::string JoinArguments(int argc, char** argv);
 
 // Reads the options in the order the door handles them: "LINE=", "DROP=",
 // "LOG=" and "NODE=" first (their values may hold any text, option names
-// included), then the first word, then IRQ=, ADDR=&H, PS2, LOCKED:, the
+// included), then the words opening with a dash ("-D file", "-N n", "-L" as
+// DROP=, NODE= and LOCAL where those were not given; any other is unknown),
+// then the first word, then IRQ=, ADDR=&H, PS2, LOCKED:, the
 // drop-file kinds and NETWORK, each cut out of the rest before the next is
-// looked for; then the caller's line options NOTELNET, TELNET, UTF8 and
-// CP437.
+// looked for; then the caller's line options NOTELNET, TELNET, UTF8,
+// CP437 and WATCH. What is left is unknown: boards pass words of their own.
 StartupOptions ParseCommandLine(const std::string& commandLine);
 
 // The drop-file layout that the ending of the drop file's name chooses.

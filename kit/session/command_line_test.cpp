@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(JoinArguments, JoinsWithSingleBlanksAfterTheProgramName) {
@@ -119,6 +122,42 @@ TEST(ParseCommandLine, ValueOptionsAreCutFirstAndPathsKeepTheirCase) {
         EXPECT_EQ(options.firstWord, c.firstWord) << c.commandLine;
         EXPECT_EQ(options.dropKindOption, c.dropKind) << c.commandLine;
     }
+}
+
+TEST(ParseCommandLine, UnknownWordsInEveryPositionAreKeptAsTyped) {
+    const struct {
+        const char* commandLine;
+        std::vector<std::string> ignored;
+        const char* firstWord;
+    } cases[] = {
+        {"door.cfg NODE3", {"NODE3"}, "door.cfg "},
+        {"door.cfg DropFile=x LOCAL", {"DropFile=x"}, "door.cfg "},
+        {"-X door.cfg", {"-X"}, "door.cfg"},
+        {"door.cfg -x local", {"-x"}, "door.cfg "},
+        {"door.cfg LOCAL --verbose", {"--verbose"}, "door.cfg "},
+        {"door.cfg one -Q two", {"-Q", "one", "two"}, "door.cfg "},
+        {"door.cfg -D", {"-D"}, "door.cfg "},  // no file behind it
+        {"door.cfg LINE=FD:3 NOTELNET", {}, "door.cfg "},
+    };
+    for (const auto& c : cases) {
+        const StartupOptions options = ParseCommandLine(c.commandLine);
+        EXPECT_EQ(options.ignoredWords, c.ignored) << c.commandLine;
+        EXPECT_EQ(options.firstWord, c.firstWord) << c.commandLine;
+    }
+}
+
+TEST(ParseCommandLine, OtherKitsShortOptionsAreDropNodeAndLocal) {
+    const StartupOptions options = ParseCommandLine("-d /bbs/Node2/DOOR.SYS door.cfg -N 2");
+    EXPECT_EQ(options.dropPath, "/bbs/Node2/DOOR.SYS");
+    EXPECT_EQ(options.nodeNumber, 2);
+    EXPECT_EQ(options.firstWord, "door.cfg ");
+    EXPECT_TRUE(options.ignoredWords.empty());
+    EXPECT_EQ(ParseCommandLine("door.cfg -L").dropKindOption, "LOCAL");
+    EXPECT_EQ(ParseCommandLine("-l door.cfg RBBS").dropKindOption, "RBBS");
+    // The door's own options win over the short ones.
+    const StartupOptions both = ParseCommandLine("door.cfg DROP=/a -D /b NODE=4 -N 5");
+    EXPECT_EQ(both.dropPath, "/a");
+    EXPECT_EQ(both.nodeNumber, 4);
 }
 
 TEST(DropKindFromPath, EndingsChooseTheLayoutWithoutRegardToCase) {

@@ -75,9 +75,9 @@ void UseCallerLine(const std::string& lineSpec) {
 }
 
 [[noreturn]] void ExampleAndEnd(const char* message) {
-    ShowStartupLine(message, MessageColor);
-    ShowStartupLine("Example: DOOR DOORCONF.CFG        (for local or remote use)", ExampleColor);
-    ShowStartupLine("         DOOR DOORCONF.CFG LOCAL  (for local mode use)", ExampleColor);
+    ShowStartupLine(message, MessageColor, LogPriority::Error);
+    ShowStartupLine("Example: DOOR DOORCONF.CFG        (for local or remote use)", ExampleColor, LogPriority::Info);
+    ShowStartupLine("         DOOR DOORCONF.CFG LOCAL  (for local mode use)", ExampleColor, LogPriority::Info);
     EndStartup(message);
 }
 
@@ -109,8 +109,9 @@ void ReadConfigFile(const std::string& name) {
         ConfigFailure(name, std::string("could not be read: ") + std::strerror(readError));
     if (linesRead < ConfigLines) {
         const std::string message = "Configuration file ( " + name + " ) has fewer than four lines!";
-        ShowStartupLine(message, MessageColor);
-        ShowStartupLine("It needs: drop file, board name, sysop's first name, sysop's last name.", ExampleColor);
+        ShowStartupLine(message, MessageColor, LogPriority::Error);
+        ShowStartupLine("It needs: drop file, board name, sysop's first name, sysop's last name.", ExampleColor,
+                        LogPriority::Info);
         EndStartup(message);
     }
 }
@@ -159,8 +160,8 @@ void FindDropFileInDirectory(int32_t node) {
     std::string names;
     for (const std::string& name : DropFileNames(node)) names += (names.empty() ? "" : ", ") + name;
     const std::string message = "No drop file in ( " + directory + " )!";
-    ShowStartupLine(message, MessageColor);
-    ShowStartupLine("Looked for " + names + " in any letter case.", ExampleColor);
+    ShowStartupLine(message, MessageColor, LogPriority::Error);
+    ShowStartupLine("Looked for " + names + " in any letter case.", ExampleColor, LogPriority::Info);
     EndStartup(message);
 }
 
@@ -208,6 +209,8 @@ void DoorStartup(int argc, char** argv) {
     Session.NodeNumber = static_cast<float>(options.nodeNumber);
     if (const std::string problem = ChooseCallLog(options.logSetting); !problem.empty())
         ShowStartupLine(problem, WarningColor);
+    // Boards pass words of their own: each is named, and the call goes on.
+    for (const std::string& word : options.ignoredWords) WarnAtStartup("ignored: " + word);
     Session.DropKind = "PCB14";
 
     if (options.firstWord.empty()) ExampleAndEnd("No configuration file given!");

@@ -38,8 +38,8 @@ void MakeCallRemote() {
 void NameFallbackLine() {
     const std::string message = "No LINE= given: the caller's line is " + CallerLineName() + " (COM" +
                                 std::to_string(RoundHalfAwayFromZero(Session.CommPort)) + ")";
-    ShowStartupLine(message, 11);
-    LogEvent(message);
+    ShowStartupLine(message, 11, LogPriority::Info);
+    if (!CallLogOnStandardError()) LogEvent(message);
 }
 
 std::string ReadOrEnd() {

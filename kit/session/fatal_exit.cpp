@@ -8,12 +8,13 @@
 #include "kit/session/startup_line.h"
 
 void EndStartup(std::string_view reason) {
-    LogEvent("start-up failed: " + std::string(reason));
+    // On standard error the message itself was the log's line (ShowStartupLine).
+    if (!CallLogOnStandardError()) LogEvent("start-up failed: " + std::string(reason), LogPriority::Error);
     LocalTerminalKeepScreenOnExit();
     std::exit(1);
 }
 
 void FatalStartupMessage(std::string_view message, int color) {
-    ShowStartupLine(message, color);
+    ShowStartupLine(message, color, LogPriority::Error);
     EndStartup(message);
 }

@@ -10,6 +10,6 @@ std::string OfferNodeToWatchers(bool evenWithTerminal) {
     if (LocalTerminalPresent() && !evenWithTerminal) return "";
     const long node = RoundHalfAwayFromZero(Session.NodeNumber);
     const std::string problem = WatchListen(node >= 0 && node <= 65535 ? static_cast<int>(node) : 0, Session.UserName);
-    if (!problem.empty()) LogEvent("no watching terminals: " + problem);
+    if (!problem.empty()) LogEvent("no watching terminals: " + problem, LogPriority::Warning);
     return problem;
 }
