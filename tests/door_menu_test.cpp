@@ -76,6 +76,16 @@ TEST_F(DoorMenuTest, AnswersThatMatchNoChoiceOnlyRedrawTheMenu) {
     EXPECT_TRUE(door_test::DoorTest::Screen().WaitForText("What is the BBS Name?"));
 }
 
+// A stray Ctrl-C or Ctrl-A is neither echoed nor taken into the answer.
+TEST_F(DoorMenuTest, ControlKeysBeforeAChoiceAreIgnored) {
+    PtyProgram& door = LogIn();
+    door.Type("\x03\x01");
+    ChooseFromMenu("5");
+    const ExitStatus end = door.WaitForExit();
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.code, 0);
+}
+
 TEST_F(DoorMenuTest, InformationScreenWaitsForEnterAtChoiceFour) {
     PtyProgram& door = LogIn();
     ChooseFromMenu("4");

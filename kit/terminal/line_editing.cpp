@@ -14,9 +14,13 @@ namespace {
 constexpr unsigned char CarriageReturn = 13;
 constexpr unsigned char Backspace = 8;
 
+// A control key other than Enter and Backspace (Ctrl-C, Ctrl-A, a lone ESC)
+// is never part of an answer: taken in, it would make the next choice fail.
+// FilterControls keeps out the characters above 127 as well.
 bool Filtered(unsigned char key) {
-    if (Session.FilterControls != 1 || key == CarriageReturn || key == Backspace) return false;
-    return key < 32 || key > 127;
+    if (key == CarriageReturn || key == Backspace) return false;
+    if (key < 32) return true;
+    return Session.FilterControls == 1 && key > 127;
 }
 
 void Echo(const std::string& key) {

@@ -26,7 +26,7 @@ const int MoreLength = static_cast<int>(StripCodes("More [@X0CY@X0E]es, [@X0CN@X
 
 TEST_F(MorePrompts, AnswersAreYesUnlessNoOrContinuous) {
     const std::pair<std::string, const char*> cases[] = {
-        {"\r", "Y"}, {"5", "Y"}, {"y", "Y"}, {"Y", "Y"}, {"n", "N"}, {"N", "N"}, {"c", "C"}, {"C", "C"}, {"\x03", "Y"}};
+        {"\r", "Y"}, {"5", "Y"}, {"y", "Y"}, {"Y", "Y"}, {"n", "N"}, {"N", "N"}, {"c", "C"}, {"C", "C"}};
     for (const auto& [key, answer] : cases) {
         StartLocalSession();
         Caller caller;
@@ -41,11 +41,10 @@ TEST_F(MorePrompts, AnswersAreYesUnlessNoOrContinuous) {
     }
 }
 
-TEST_F(MorePrompts, FilteredControlKeysAreIgnored) {
+TEST_F(MorePrompts, ControlKeysAreIgnored) {
     Caller caller;
     ASSERT_TRUE(caller.Opened());
-    Session.FilterControls = 1;
-    caller.Type("\x03n");
+    caller.Type("\x03\x01n");
     MorePrompt();
     EXPECT_EQ(Session.StringOpResult, "N");
 }
