@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "door/data_file.h"
@@ -7,26 +8,35 @@
 #include "door/program_info.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/line_input.h"
+#include "kit/terminal/more_prompts.h"
 #include "kit/terminal/output.h"
 
 namespace {
 
-constexpr int PageRows = 19;
+// The headings, an empty line and the pause take the other five rows.
+constexpr int RowsBesideTheList = 5;
 constexpr int AbbreviationLines = 8;
 
-void PausePage() {
+// Rows of the list on a page: 19 on a screen of 24 rows. Asked anew at
+// each page, so that a window resized during the call counts from the next.
+int PageRows() { return std::max(1, PageScreenRows() - RowsBesideTheList); }
+
+void PausePage(int& pageRows) {
     NewLines(1);
     PressEnterPause();
     ListedLines = 0;
+    pageRows = PageRows();
 }
 
 // An entry's address row is counted with it, and never parted from it by a pause.
 void ListEverything(int count) {
+    int pageRows = PageRows();
     for (int n = 1; n <= count; ++n) {
         if (!ReadEntry(n)) return;
-        if (ListedLines + (AddressOfEntry(n) != nullptr ? 2 : 1) > PageRows) PausePage();
+        // A window too low for an entry and its address shows the two alone.
+        if (ListedLines > 0 && ListedLines + (AddressOfEntry(n) != nullptr ? 2 : 1) > pageRows) PausePage(pageRows);
         ListedLines += ShowListEntry(n);
-        if (ListedLines >= PageRows) PausePage();
+        if (ListedLines >= pageRows) PausePage(pageRows);
     }
 }
 
@@ -53,7 +63,7 @@ void ViewListings() {
     ShowListRule();
     NewLines(1);
     ListedLines += AbbreviationLines;
-    if (ListedLines >= PageRows) {
+    if (ListedLines >= PageRows()) {
         PressEnterPause();
         NewLines(1);
     }

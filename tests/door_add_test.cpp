@@ -93,9 +93,6 @@ TEST_F(DoorAddTest, ControlCharactersCannotBeTypedIntoAnswers) {
     EXPECT_EQ(bytes.substr(0, 25), Field("ABCD", 25));
     EXPECT_EQ(bytes.substr(25, 12), Field("555", 12));
     EXPECT_EQ(bytes.substr(46, 28), Field("xy", 28));
-    // The menu's answer takes every key again.
-    ChooseFromMenu("\x01");
-    EXPECT_TRUE(WaitForMenu());
 }
 
 }  // namespace

@@ -259,6 +259,52 @@ TEST(RawTelnetCaller, KeysAndAWindowSizeInTheMiddleOfAnAnswer) {
     EXPECT_NE(caller.Screen().Received().find("Nighx\b \b Harbor"), std::string::npos);
 }
 
+// IAC WILL NAWS and the window's size, as a client reports it.
+std::string WindowSize(int columns, int rows) {
+    return "\xff\xfb\x1f\xff\xfa\x1f"s + char(columns >> 8) + char(columns & 0xFF) + char(rows >> 8) +
+           char(rows & 0xFF) + "\xff\xf0";
+}
+
+int Occurrences(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// A page of the list holds what the caller's window has room for (the
+// headings, an empty line and the pause take five rows); a new size counts
+// from the next page.
+TEST(RawTelnetCaller, PagesFitTheReportedWindowAndFollowAResize) {
+    std::vector<std::string> names;
+    for (int n = 1; n <= 70; ++n) names.push_back("Board " + std::to_string(n));
+    const struct {
+        int columns, rows, listed;
+    } cases[] = {{60, 20, 15}, {80, 24, 19}, {80, 25, 19}, {100, 50, 45}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+        ListenedDoor board(names);
+        RawCaller caller(board.Port());
+        caller.Type(WindowSize(c.columns, c.rows));
+        caller.Answer(Prompt, "1\r");
+        caller.Answer("Type BBS Name to Search for", "\r");
+        auto pauses = [&](int count) {
+            return caller.Screen().WaitUntil(
+                [&] { return Occurrences(caller.Screen().Received(), PausePrompt) >= count; }, Patience);
+        };
+        ASSERT_TRUE(pauses(1));
+        std::string shown = caller.Screen().Received();
+        EXPECT_NE(shown.find("Board " + std::to_string(c.listed) + " "), std::string::npos);
+        EXPECT_EQ(shown.find("Board " + std::to_string(c.listed + 1) + " "), std::string::npos);
+        if (c.rows != 20) continue;
+        // Grown to 50 rows while the first page waits: the next page has 45.
+        caller.Type(WindowSize(80, 50) + "\r");
+        ASSERT_TRUE(pauses(2));
+        shown = caller.Screen().Received();
+        EXPECT_NE(shown.find("Board 60 "), std::string::npos);
+        EXPECT_EQ(shown.find("Board 61 "), std::string::npos);
+    }
+}
+
 // A byte 0xFF in an entry is data: doubled for the client, shown by it.
 TEST(RawTelnetCaller, AnEntryHoldingByte255IsListed) {
     ListenedDoor board({"ONE\xffTWO HARBOUR"});

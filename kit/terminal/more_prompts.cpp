@@ -11,6 +11,8 @@ namespace {
 constexpr int Yellow = 14;
 constexpr int OneKey = -1;
 constexpr int LineWidth = 80;
+constexpr int DefaultScreenRows = 24;
+constexpr int ScreenRowsWithBoardLine = 25;
 
 const char* PromptText(PausePrompt prompt) {
     return prompt == PausePrompt::More ? "More [@X0CY@X0E]es, [@X0CN@X0E]o, [@X0CC@X0E]ontinous? "
@@ -33,6 +35,11 @@ int AskOneKey(PausePrompt prompt) {
 }
 
 }  // namespace
+
+int PageScreenRows() {
+    const int reported = Session.CallerRows;
+    return reported <= 0 || reported == ScreenRowsWithBoardLine ? DefaultScreenRows : reported;
+}
 
 bool PausePromptFits(PausePrompt prompt) {
     // The key echoed behind the prompt must leave the cursor on the line.

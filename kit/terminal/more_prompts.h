@@ -11,6 +11,11 @@ void MorePrompt();
 // Waits for any key.
 void PressKeyPrompt();
 
+// The rows of a page on the caller's screen: the height its terminal
+// reported, or 24 while it reported none or reported 25 (a PC screen whose
+// last row the board keeps). A new height counts from the next page.
+int PageScreenRows();
+
 // Whether the prompt fits behind the cursor on its line: a line end before a
 // prompt that does not is then the caller's own (NewLines).
 enum class PausePrompt { More, PressKey };

@@ -22,10 +22,12 @@
 namespace {
 
 constexpr int LineWidth = 80;
-constexpr int PageLines = 23;  // LineCount above this ends a page
 constexpr int MainWindow = 1;
 
 bool Remote() { return Session.BaudRate != 1; }
+
+// LineCount above this ends a page: 23 on a screen of 24 rows.
+int PageLines() { return std::max(1, PageScreenRows() - 1); }
 
 void ShowMacro(std::string_view macro) {
     const std::string expansion = ExpandMacro(macro);
@@ -132,7 +134,8 @@ void OutputText(std::string_view text) { ShowText(text, ReadClock()); }
 
 void NewLines(int count) {
     int line = 0;
-    if (Session.LineCount > PageLines && (Session.PageMode == 1 || Session.PageMode == 2)) {
+    const int pageLines = PageLines();
+    if (Session.LineCount > pageLines && (Session.PageMode == 1 || Session.PageMode == 2)) {
         const PausePrompt prompt = Session.PageMode == 1 ? PausePrompt::More : PausePrompt::PressKey;
         // A prompt too long for the rest of the line stands on the next one:
         // the first line end takes it there.
@@ -142,7 +145,7 @@ void NewLines(int count) {
         }
         if (prompt == PausePrompt::More) MorePrompt();
         else PressKeyPrompt();
-    } else if (Session.LineCount > PageLines) {
+    } else if (Session.LineCount > pageLines) {
         Session.LineCount = 0;
     }
     for (; line < count; ++line) EndLine();
