@@ -143,21 +143,3 @@ void AppendDisplayTail(ExportType type, std::string& out) {
     if (type == ExportType::Ansi) out += "\x1B[0m";
     out += CrLf;
 }
-
-const char* DisplayFileName(ExportType type) {
-    switch (type) {
-        case ExportType::Ascii: return "tarvell.asc";
-        case ExportType::Ansi: return "tarvell.ans";
-        case ExportType::Max: return "tarvell.bbs";
-    }
-    return "";
-}
-
-const char* DisplayProgressText(ExportType type) {
-    switch (type) {
-        case ExportType::Ascii: return "BBS Records to Tarvell.ASC";
-        case ExportType::Ansi: return "BBS Records to Tarvell.ANS";
-        case ExportType::Max: return "BBS Records to Tarvell.BBS";
-    }
-    return "";
-}

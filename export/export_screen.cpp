@@ -3,7 +3,7 @@
 #include <string>
 
 #include "listfile/ansi_color_order.h"
-#include "listfile/cp437.h"
+#include "listfile/cp437_text.h"
 
 namespace {
 
@@ -22,6 +22,9 @@ constexpr std::string_view UsageLines[] = {
     "ASCII - Ascii file of BBS Listings",
     "ANSI  - Ansi file of BBS Listings",
     "MAX   - Maximus CBCS .BBS formst of BBS listings.",
+    "HTML  - Web page of all BBS Listings (tarvell.html)",
+    "JSON  - All BBS Listings for another board to import (tarvell.json)",
+    "SYNCTERM - Dialing directory of the BBSes with an address (syncterm.lst)",
     "",
     "The list tarvell.dat is read in <directory> and the file is written there",
     "(in the current directory when none is given).",
@@ -49,8 +52,7 @@ void ExportScreen::Color(int pcColor) {
 }
 
 void ExportScreen::Line(std::string_view text) {
-    std::string shown;
-    for (char c : text) AppendCp437AsUtf8(shown, static_cast<unsigned char>(c));
+    std::string shown = Cp437ToUtf8(text);
     shown += '\n';  // the terminal driver adds the CR
     std::fputs(shown.c_str(), out_);
 }

@@ -1,6 +1,7 @@
 #include "export/tarvdump.h"
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -10,13 +11,18 @@
 #include "export/command_line.h"
 #include "export/display_layout.h"
 #include "export/export_screen.h"
+#include "export/html_page.h"
+#include "export/json_list.h"
+#include "export/syncterm_list.h"
+#include "listfile/board_names.h"
 #include "listfile/file_replace.h"
 #include "listfile/listing_file.h"
 
 namespace {
 
-// The entry table holds this many; the rest of a longer list is left out.
-constexpr int32_t MaxEntries = 500;
+// The display files' entry table holds this many; the rest of a longer list
+// is left out of them.
+constexpr int32_t MaxDisplayEntries = 500;
 
 constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
@@ -32,11 +38,27 @@ std::string BuildDisplayFile(ExportType type, const std::vector<ListingRecord>& 
     out.reserve(2048 + entries.size() * 110);
     AppendDisplayHead(type, out);
     for (const ListingRecord& entry : entries) {
-        screen.ShowWriting(static_cast<int32_t>(entries.size()), DisplayProgressText(type));
+        screen.ShowWriting(static_cast<int32_t>(entries.size()), ExportProgressText(type));
         AppendDisplayRow(type, entry, out);
     }
     AppendDisplayTail(type, out);
     return out;
+}
+
+// The web page, the JSON list and the dialing directory.
+std::string BuildSharedFile(ExportType type, const std::string& directory, const std::vector<ListingRecord>& records,
+                            ExportScreen& screen) {
+    ExportList list;
+    list.board = ReadBoardNames(InDirectory(directory, BoardConfigFileName)).board;
+    list.generated = std::time(nullptr);
+    for (const ListingRecord& record : records) list.entries.push_back({record, std::nullopt});
+    int32_t written = 0;
+    for (const ExportEntry& entry : list.entries)
+        if (type != ExportType::Syncterm || entry.address) ++written;
+    const RowProgress progress = [&] { screen.ShowWriting(written, ExportProgressText(type)); };
+    if (type == ExportType::Html) return BuildHtmlPage(list, progress);
+    if (type == ExportType::Json) return BuildJsonList(list, progress);
+    return BuildSynctermList(list, progress);
 }
 
 }  // namespace
@@ -62,12 +84,16 @@ int RunTarvdump(int argc, char** argv) {
     if (!outcome.Ok()) return Fail(screen, outcome.error);
 
     screen.ShowTitles();
+    // The display files take 500 entries; without a type (the usage is shown
+    // below) the list is read as far as for them.
+    const bool limited = !command.type || IsDisplayFile(*command.type);
+    const int32_t wanted = limited ? std::min(count, MaxDisplayEntries) : count;
     std::vector<ListingRecord> entries;
     // One read of one file: a deletion on another node cannot mix two lists.
-    outcome = list.ReadRange(1, std::min(count, MaxEntries), entries);
+    outcome = list.ReadRange(1, wanted, entries);
     if (!outcome.Ok()) return Fail(screen, outcome.error);
     for (std::size_t i = 0; i < entries.size(); ++i) screen.ShowReading(static_cast<int32_t>(i + 1));
-    if (count > MaxEntries) screen.ShowLeftOut(count - MaxEntries, MaxEntries);
+    if (count > wanted) screen.ShowLeftOut(count - wanted, wanted);
 
     if (!command.type) {
         screen.ShowUsage();
@@ -75,8 +101,10 @@ int RunTarvdump(int argc, char** argv) {
         return ExitUsage;
     }
 
-    const std::string error = ReplaceFileBytes(InDirectory(command.directory, DisplayFileName(*command.type)),
-                                               BuildDisplayFile(*command.type, entries, screen));
+    const ExportType type = *command.type;
+    const std::string contents = IsDisplayFile(type) ? BuildDisplayFile(type, entries, screen)
+                                                     : BuildSharedFile(type, command.directory, entries, screen);
+    const std::string error = ReplaceFileBytes(InDirectory(command.directory, ExportFileName(type)), contents);
     if (!error.empty()) return Fail(screen, error);
     screen.ShowDone();
     screen.Finish();

@@ -253,6 +253,22 @@ ListingOutcome ListingFile::ReadRange(int32_t first, int32_t wanted, std::vector
     return outcome;
 }
 
+namespace {
+
+// Writes n records at count + 1 through fd, under the lock.
+ListingOutcome AppendAt(int fd, const std::string& path, const ListingRecord* records, std::size_t n, int32_t count) {
+    if (n > static_cast<std::size_t>(std::numeric_limits<int32_t>::max() - count))
+        return {ListingStatus::Failed, "Cannot add to " + path + ": it holds as many records as can be handled"};
+    if (n == 0 || WriteFully(fd, records, n * ListingRecord::Size, RecordOffset(count + 1))) return {};
+    ListingOutcome failure = ListingFailure("Cannot add to", path);
+    // Cut back to whole records. Should that fail too, the partial record
+    // left behind is not counted and is written over by the next append.
+    (void)ftruncate(fd, RecordOffset(count + 1));
+    return failure;
+}
+
+}  // namespace
+
 ListingOutcome ListingFile::Append(const ListingRecord& record, int32_t& number, const std::string& address) {
     DropReadAhead();
     number = 0;
@@ -260,18 +276,30 @@ ListingOutcome ListingFile::Append(const ListingRecord& record, int32_t& number,
     return UnderLock([&](int fd) {
         int32_t count = 0;
         ListingOutcome outcome = CountRecords(fd, path_, count);
-        if (outcome.Ok() && count == std::numeric_limits<int32_t>::max())
-            outcome = {ListingStatus::Failed, "Cannot add to " + path_ + ": it holds as many records as can be handled"};
+        if (outcome.Ok()) outcome = AppendAt(fd, path_, &record, 1, count);
         if (!outcome.Ok()) return outcome;
-        if (!WriteFully(fd, record.bytes, ListingRecord::Size, RecordOffset(count + 1))) {
-            outcome = ListingFailure("Cannot add to", path_);
-            // Cut back to whole records. Should that fail too, the partial record
-            // left behind is not counted and is written over by the next append.
-            (void)ftruncate(fd, RecordOffset(count + 1));
-            return outcome;
-        }
         number = count + 1;
         return address.empty() ? outcome : StoreNewAddress(fd, number, record, address);
+    });
+}
+
+ListingOutcome ListingFile::AppendChosen(const ListingChoice& choose, int32_t& first, int32_t& added) {
+    DropReadAhead();
+    first = added = 0;
+    if (!writable_) return RefuseReadOnly();
+    return UnderLock([&](int fd) {
+        int32_t count = 0;
+        ListingOutcome outcome = CountRecords(fd, path_, count);
+        if (!outcome.Ok()) return outcome;
+        std::vector<ListingRecord> current(static_cast<std::size_t>(count));
+        std::size_t got = 0;
+        if (!ReadFully(fd, current.data(), current.size() * ListingRecord::Size, 0, got))
+            return ListingFailure("Cannot read", path_);
+        current.resize(got / ListingRecord::Size);
+        const std::vector<ListingRecord> chosen = choose(current);
+        outcome = AppendAt(fd, path_, chosen.data(), chosen.size(), count);
+        if (outcome.Ok()) first = count + 1, added = static_cast<int32_t>(chosen.size());
+        return outcome;
     });
 }
 

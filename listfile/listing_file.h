@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -70,6 +71,9 @@ enum class ListingAccess { ReadWrite, ReadOnly };
 // What RemoveByName did: Kept records were copied into the new file (the last
 // record number written, the door's KeptCount), Removed records were dropped,
 // each bearing the given name.
+// Picks the records to add from the whole list as it stands under the lock.
+using ListingChoice = std::function<std::vector<ListingRecord>(const std::vector<ListingRecord>& current)>;
+
 struct ListingRemoval {
     int32_t Kept = 0;
     int32_t Removed = 0;
@@ -104,6 +108,13 @@ public:
     // record number. A non-empty address (in AddressText's form) is stored
     // for the new entry.
     ListingOutcome Append(const ListingRecord& record, int32_t& number, const std::string& address = {});
+    // Appends, under one lock, the records choose picks after seeing every
+    // record then (so that it can skip entries the list already holds,
+    // whoever added them), in one write at count + 1. Should the process die
+    // part-way, the list holds whole new records only: a partial one at the
+    // end is not counted and the next append writes over it. first receives
+    // the first new record's number, added how many were written.
+    ListingOutcome AppendChosen(const ListingChoice& choose, int32_t& first, int32_t& added);
     // The in-place change of the entry the caller read as record n (asRead,
     // its contents then): under the lock, changed is written over the record
     // that still holds exactly asRead, at n or wherever deletions on other
