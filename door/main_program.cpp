@@ -4,6 +4,7 @@
 
 #include "door/data_file.h"
 #include "door/door_state.h"
+#include "door/import_command.h"
 #include "door/main_menu.h"
 #include "door/program_options.h"
 #include "kit/session/door_startup.h"
@@ -15,6 +16,7 @@
 void DoorMain(int argc, char** argv) {
     const ProgramRequest request = ReadProgramRequest(argc, argv);
     if (request == ProgramRequest::Watch) std::exit(RunWatchCommand(argc - 2, argv + 2));
+    if (request == ProgramRequest::Import) std::exit(RunImportCommand(argc, argv));
     if (request != ProgramRequest::RunDoor) AnswerProgramRequest(request);
     DoorStartup(argc, argv);
     Session.ProgramName = "Tarvell.Exe";

@@ -10,6 +10,7 @@ ProgramRequest ReadProgramRequest(int argc, char** argv) {
     if (first == "--help" || first == "-h") return ProgramRequest::Help;
     if (first == "--version") return ProgramRequest::Version;
     if (first == "--watch") return ProgramRequest::Watch;
+    if (first == "--import") return ProgramRequest::Import;
     return ProgramRequest::RunDoor;
 }
 
@@ -17,6 +18,8 @@ std::string UsageText() {
     return "Usage: tarvell CONFIG [OPTION]...   run the door for the caller of a board\n"
            "       tarvell CONFIG LOCAL         local mode: the sysop logs in at the keyboard\n"
            "       tarvell --watch [N]          list the running nodes, or watch node N\n"
+           "       tarvell --import FILE [DIR]  add the boards of a tarvell.json or syncterm.lst\n"
+           "                                    to the list in DIR (default: here)\n"
            "       tarvell --help | --version\n"
            "\n"
            "CONFIG has four lines: the drop file (or the directory holding it), the board's\n"

@@ -5,7 +5,7 @@
 // door with a configuration file first; a person may ask for the usage text
 // or the version instead. Any other word opening with "-" is the door's to
 // take or to name as ignored (StartupOptions), never a configuration file.
-enum class ProgramRequest { RunDoor, Help, Version, Watch };
+enum class ProgramRequest { RunDoor, Help, Version, Watch, Import };
 
 ProgramRequest ReadProgramRequest(int argc, char** argv);
 
@@ -15,7 +15,7 @@ inline constexpr const char* TarvellVersion = "1.03";
 // The usage text, ending in a line end.
 std::string UsageText();
 
-// Answers a request other than RunDoor (and Watch, which is the sysop's
-// console: RunWatchCommand) on standard output and ends the program: 0, or 1
-// when the answer could not be written.
+// Answers a request other than RunDoor, Watch (the sysop's console:
+// RunWatchCommand) and Import (RunImportCommand) on standard output and ends
+// the program: 0, or 1 when the answer could not be written.
 [[noreturn]] void AnswerProgramRequest(ProgramRequest request);

@@ -41,20 +41,27 @@ inline constexpr std::array<char32_t, 256> Cp437Glyphs = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-// Appends the UTF-8 form of the glyph of one code page 437 byte.
-inline void AppendCp437AsUtf8(std::string& out, unsigned char byte) {
-    const char32_t c = Cp437Glyphs[byte];
+// Appends the UTF-8 form of a Unicode character (at most U+10FFFF).
+inline void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
     } else if (c < 0x800) {
         out += static_cast<char>(0xC0 | (c >> 6));
         out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
+    } else if (c < 0x10000) {
         out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
+
+// Appends the UTF-8 form of the glyph of one code page 437 byte.
+inline void AppendCp437AsUtf8(std::string& out, unsigned char byte) { AppendUtf8(out, Cp437Glyphs[byte]); }
 
 // The code page 437 byte (0x80-0xFF) that shows a character typed as
 // Unicode above 0x7F; 0 when none does.

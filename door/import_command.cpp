@@ -1,0 +1,89 @@
+#include "door/import_command.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "door/list_import.h"
+#include "door/shared_list.h"
+#include "kit/session/call_log.h"
+#include "listfile/board_names.h"
+#include "listfile/listing_file.h"
+#include "listfile/whole_file_io.h"
+
+namespace {
+
+// A shared list of 16 MiB holds some 50,000 boards; anything larger is no such list.
+constexpr off_t MostImportBytes = off_t{16} << 20;
+
+std::string InDirectory(const std::string& directory, const std::string& name) {
+    if (directory.empty()) return name;
+    return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+int Refuse(const std::string& message) {
+    std::fprintf(stderr, "tarvell: %s\n", message.c_str());
+    return 1;
+}
+
+// The whole file, or why not: only a regular file of at most MostImportBytes.
+std::string ReadImportFile(const std::string& path, std::string& bytes) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    struct stat st {};
+    std::string problem;
+    if (fstat(fd, &st) != 0) problem = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode)) problem = "it is not a regular file";
+    else if (st.st_size > MostImportBytes) problem = "it is larger than 16 MiB, more than any list of boards";
+    std::size_t got = 0;
+    if (problem.empty()) {
+        // One byte more than allowed shows a file that grew meanwhile.
+        bytes.resize(static_cast<std::size_t>(MostImportBytes) + 1);
+        if (!ReadFully(fd, bytes.data(), bytes.size(), 0, got)) problem = std::strerror(errno);
+        else if (got > static_cast<std::size_t>(MostImportBytes)) problem = "it is larger than 16 MiB, more than any list of boards";
+    }
+    bytes.resize(problem.empty() ? got : 0);
+    (void)close(fd);  // read only: nothing to lose
+    return problem;
+}
+
+// Who imports: the sysop named in the board's door.cfg, else the login.
+std::string SysopName(const std::string& directory) {
+    std::string name = ReadBoardNames(InDirectory(directory, BoardConfigFileName)).sysop;
+    if (!name.empty()) return name;
+    const passwd* user = getpwuid(geteuid());
+    return user != nullptr && user->pw_name != nullptr ? user->pw_name : "Sysop";
+}
+
+}  // namespace
+
+int RunImportCommand(int argc, char** argv) {
+    if (argc < 3 || argc > 4) return Refuse("--import needs the file to import and, if not here, the list's directory");
+    const std::string file = argv[2];
+    const std::string directory = argc == 4 ? argv[3] : "";
+
+    std::string bytes;
+    std::string problem = ReadImportFile(file, bytes);
+    SharedList shared;
+    if (problem.empty()) problem = ReadSharedList(bytes, shared);
+    if (!problem.empty()) return Refuse("Cannot import " + file + ": " + problem + "; nothing was added.");
+
+    ListingFile list;
+    ListingOutcome outcome = list.Open(InDirectory(directory, ListingFileName));
+    ImportCounts counts;
+    if (outcome.Ok()) outcome = ImportEntries(list, shared.entries, SysopName(directory), counts);
+    if (!outcome.Ok()) return Refuse(outcome.error + "; nothing was added.");
+    counts.notInternet = shared.notInternet;
+
+    const std::string summary = "imported " + file + ": " + ImportSummary(counts);
+    std::printf("%s\n", summary.c_str());
+    ChooseCallLog(InDirectory(directory, "tarvell.log"));
+    LogEvent(summary);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
