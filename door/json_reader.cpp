@@ -110,7 +110,7 @@ private:
             if (AtEnd()) return Fail("a string without its closing quote");
             const char c = text_[at_++];
             if (c == '"') return true;
-            if (static_cast<unsigned char>(c) < 0x20) return Fail("a control character in a string");
+            if (static_cast<unsigned char>(c) < 0x20) return --at_, Fail("a control character in a string");
             if (c != '\\') {
                 out += c;
                 continue;
@@ -124,7 +124,7 @@ private:
                 case 'r': out += '\r'; break;
                 case 't': out += '\t'; break;
                 case 'u': if (!Unicode(out)) return false; break;
-                default: return Fail("a bad escape in a string");
+                default: return --at_, Fail("a bad escape in a string");
             }
         }
     }

@@ -83,8 +83,7 @@ bool ReadSections(std::string_view bytes, std::vector<Section>& sections, std::s
             inSection = true;
             continue;
         }
-        std::size_t equals = line.find('=');
-        if (equals == std::string::npos) equals = line.find(':');
+        const std::size_t equals = line.find('=');
         if (equals == std::string::npos || equals == 0) return badLine = number, false;
         if (inSection) sections.back().keys[UpperCase(Trimmed(line.substr(0, equals)))] = Trimmed(line.substr(equals + 1));
     }

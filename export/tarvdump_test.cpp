@@ -14,54 +14,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "export/tarvdump_test_support.h"
 #include "listfile/listing_test_support.h"
 #include "tests/support/other_user.h"
 
 namespace {
 
 const std::string TestData = std::string(SOURCE_DIR) + "/export/testdata/";
-
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::vector<char*> Argv(std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return argv;
-}
-
-// Runs tarvdump in dir in a child process, its output going to files.
-RunResult RunIn(const ScratchDir& dir, std::vector<std::string> args, rlim_t fileSizeLimit = RLIM_INFINITY) {
-    args.insert(args.begin(), "tarvdump");
-    ScratchDir capture;
-    const std::string out = capture.File("out"), err = capture.File("err");
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.File("").c_str()) != 0 || !std::freopen(out.c_str(), "w", stdout) ||
-            !std::freopen(err.c_str(), "w", stderr))
-            _exit(99);
-        if (fileSizeLimit != RLIM_INFINITY) {
-            signal(SIGXFSZ, SIG_IGN);  // writes past the limit then fail with EFBIG, also for root
-            const rlimit limit{fileSizeLimit, fileSizeLimit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        std::vector<char*> argv = Argv(args);
-        const int status = RunTarvdump(static_cast<int>(args.size()), argv.data());
-        std::fflush(nullptr);
-        _exit(status);
-    }
-    RunResult run;
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    run.out = FileBytes(out);
-    run.err = FileBytes(err);
-    return run;
-}
 
 // Splits CR LF lines.
 std::vector<std::string> Lines(const std::string& bytes) {
@@ -146,7 +105,10 @@ TEST(TarvdumpTest, AnEmptyListGivesAFileOfOnlyItsFixedLines) {
 const std::string Usage =
     "\nUsage:  TARVDUMP <type> [<directory>]\n\nWhere <type> is one of the following:\n"
     "ASCII - Ascii file of BBS Listings\nANSI  - Ansi file of BBS Listings\n"
-    "MAX   - Maximus CBCS .BBS formst of BBS listings.\n\n"
+    "MAX   - Maximus CBCS .BBS formst of BBS listings.\n"
+    "HTML  - Web page of all BBS Listings (tarvell.html)\n"
+    "JSON  - All BBS Listings for another board to import (tarvell.json)\n"
+    "SYNCTERM - Dialing directory of the BBSes with an address (syncterm.lst)\n\n"
     "The list tarvell.dat is read in <directory> and the file is written there\n"
     "(in the current directory when none is given).\n"
     "TARVDUMP --help shows this text, TARVDUMP --version the version.\n\n\n\n\n";

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -460,4 +462,106 @@ TEST(ListingFileTest, RewriteRefusesAChangeMadeByAnotherNodeDuringAWalk) {
     ListingRecord stored;
     ASSERT_TRUE(walking.Read(2, stored).Ok());
     EXPECT_EQ(stored, theirs);
+}
+
+TEST(ListingFileTest, AppendChosenPicksFromTheWholeListAndWritesOverAPartialRecord) {
+    ScratchDir dir;
+    const std::string path = dir.File(ListingFileName);
+    const ListingRecord one = MakeListing("One"), two = MakeListing("Two"), three = MakeListing("Three");
+    WriteBytes(path, std::string(one.bytes, 104) + std::string(two.bytes, 104) + std::string(30, 'x'));
+    ListingFile file;
+    ASSERT_TRUE(file.Open(path).Ok());
+    std::vector<ListingRecord> seen;
+    int32_t first = 0, added = 0;
+    ASSERT_TRUE(file.AppendChosen(
+                        [&](const std::vector<ListingRecord>& current) {
+                            seen = current;
+                            return std::vector<ListingRecord>{two, three};
+                        },
+                        first, added)
+                    .Ok());
+    EXPECT_EQ(seen, (std::vector<ListingRecord>{one, two}));
+    EXPECT_EQ(first, 3);
+    EXPECT_EQ(added, 2);
+    EXPECT_EQ(FileBytes(path), std::string(one.bytes, 104) + std::string(two.bytes, 104) +
+                                   std::string(two.bytes, 104) + std::string(three.bytes, 104));
+
+    ASSERT_TRUE(file.AppendChosen([](const std::vector<ListingRecord>&) { return std::vector<ListingRecord>{}; },
+                                  first, added)
+                    .Ok());
+    EXPECT_EQ(added, 0);
+    EXPECT_EQ(CountOf(file), 4);
+}
+
+TEST(ListingFileTest, AppendChosenThatCannotBeWrittenWholeLeavesTheListAsItWas) {
+    ScratchDir dir;
+    const std::string path = dir.File(ListingFileName);
+    const ListingRecord one = MakeListing("One");
+    WriteBytes(path, std::string(one.bytes, 104));
+    const pid_t child = Spawn([&] {
+        signal(SIGXFSZ, SIG_IGN);  // the write past the limit fails with EFBIG, also for root
+        const rlimit limit{300, 300};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        ListingFile file;
+        int32_t first = 0, added = 0;
+        const ListingOutcome outcome = file.Open(path).Ok()
+                                           ? file.AppendChosen(
+                                                 [](const std::vector<ListingRecord>&) {
+                                                     return std::vector<ListingRecord>(5, MakeListing("New"));
+                                                 },
+                                                 first, added)
+                                           : ListingOutcome{};
+        return outcome.status == ListingStatus::Failed && added == 0 &&
+               outcome.error.find("Cannot add to") != std::string::npos;
+    });
+    EXPECT_EQ(WaitFor(child), 0);
+    EXPECT_EQ(FileBytes(path), std::string(one.bytes, 104));
+}
+
+// An import's one append under the lock, while two nodes add entries of their own.
+TEST(ListingFileTest, NodesAddingWhileAChosenAppendRunsLoseNoEntryAndGetNoneTwice) {
+    ScratchDir dir;
+    const std::string path = dir.File(ListingFileName);
+    constexpr int PerNode = 200;
+    constexpr int Batches = 20, PerBatch = 10;
+    auto node = [&](char letter) {
+        return [&path, letter] {
+            ListingFile file;
+            if (!file.Open(path).Ok()) return false;
+            for (int i = 0; i < PerNode; ++i) {
+                int32_t number = 0;
+                if (!file.Append(MakeListing(std::string(1, letter) + std::to_string(i)), number).Ok()) return false;
+            }
+            return true;
+        };
+    };
+    const pid_t a = Spawn(node('A'));
+    const pid_t b = Spawn(node('B'));
+    ListingFile file;
+    ASSERT_TRUE(file.Open(path).Ok());
+    for (int batch = 0; batch < Batches; ++batch) {
+        int32_t first = 0, added = 0;
+        const auto choose = [&](const std::vector<ListingRecord>& current) {
+            std::set<std::string> held;
+            for (const ListingRecord& r : current) held.insert(std::string(r.Get(ListingRecord::BbsName)));
+            std::vector<ListingRecord> chosen;
+            // Every batch offers the previous batch's boards again: the list holds them, so none is added twice.
+            for (int i = (batch - 1) * PerBatch; i < (batch + 1) * PerBatch; ++i) {
+                const ListingRecord r = MakeListing("I" + std::to_string(i));
+                if (i >= 0 && held.count(std::string(r.Get(ListingRecord::BbsName))) == 0) chosen.push_back(r);
+            }
+            return chosen;
+        };
+        ASSERT_TRUE(file.AppendChosen(choose, first, added).Ok());
+        EXPECT_EQ(added, PerBatch);
+    }
+    EXPECT_EQ(WaitFor(a), 0);
+    EXPECT_EQ(WaitFor(b), 0);
+
+    std::vector<ListingRecord> records;
+    ASSERT_TRUE(file.ReadRange(1, 2 * PerNode + Batches * PerBatch + 1, records).Ok());
+    std::set<std::string> names;
+    for (const ListingRecord& r : records) names.insert(std::string(r.Get(ListingRecord::BbsName)));
+    EXPECT_EQ(records.size(), 2u * PerNode + Batches * PerBatch);
+    EXPECT_EQ(names.size(), records.size());
 }
