@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "driver/utf8_reader.h"
 #include "listfile/cp437.h"
 
 namespace {
@@ -18,52 +19,28 @@ bool ParameterByte(char32_t code) { return code >= 0x30 && code <= 0x3F; }
 bool IntermediateByte(char32_t code) { return code >= 0x20 && code <= 0x2F; }
 bool FinalByte(char32_t code) { return code >= 0x40 && code <= 0x7E; }
 
-// A UTF-8 character of this many continuation bytes that is neither written
-// longer than it needs nor outside Unicode.
-bool WellFormed(char32_t code, int continuations) {
-    if (continuations == 1) return code >= 0x80;
-    if (continuations == 2) return code >= 0x800 && (code < 0xD800 || code > 0xDFFF);
-    return code >= 0x10000 && code <= 0x10FFFF;
-}
-
 }  // namespace
 
 void CallerKeys::SetUtf8(bool utf8) {
     utf8_ = utf8;
-    continuations_ = 0;
+    partial_.clear();
 }
 
 void CallerKeys::Feed(std::string_view bytes, double now) {
     Decide(now);
     for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
         if (!utf8_) {
-            Character(byte, now);
+            Character(static_cast<unsigned char>(c), now);
             continue;
         }
-        if (continuations_ > 0) {
-            if ((byte & 0xC0) == 0x80) {
-                partial_ = (partial_ << 6) | (byte & 0x3F);
-                if (--continuations_ == 0) Character(WellFormed(partial_, continuationsTotal_) ? partial_ : U'?', now);
-                continue;
-            }
-            // Cut short: the broken character is one '?', and this byte starts afresh.
-            continuations_ = 0;
-            Character(U'?', now);
+        // A byte that breaks a character is read afresh after the '?'.
+        partial_ += c;
+        while (!partial_.empty()) {
+            const Utf8Read read = ReadUtf8(partial_, BrokenUtf8::OneQuestionMark);
+            if (read.result == Utf8Read::Result::Incomplete) break;
+            Character(read.result == Utf8Read::Result::Character ? read.code : U'?', now);
+            partial_.erase(0, read.length);
         }
-        if (byte < 0x80) {
-            Character(byte, now);
-            continue;
-        }
-        if ((byte & 0xE0) == 0xC0) continuationsTotal_ = 1;
-        else if ((byte & 0xF0) == 0xE0) continuationsTotal_ = 2;
-        else if ((byte & 0xF8) == 0xF0) continuationsTotal_ = 3;
-        else {
-            Character(U'?', now);
-            continue;
-        }
-        continuations_ = continuationsTotal_;
-        partial_ = byte & (0x3F >> continuationsTotal_);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <deque>
+#include <string>
 #include <string_view>
 
 // Turns what a caller's terminal sends into the keys the kit takes, on every
@@ -38,9 +39,7 @@ private:
     void Decide(double now);
 
     bool utf8_ = false;
-    char32_t partial_ = 0;  // a UTF-8 character being put together
-    int continuations_ = 0;
-    int continuationsTotal_ = 0;
+    std::string partial_;  // the start of a UTF-8 character, the rest to come
     Stage stage_ = Stage::Ground;
     double escapeSince_ = 0;
     int parameters_[2] = {0, 0};

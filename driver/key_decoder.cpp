@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "driver/utf8_reader.h"
 #include "listfile/cp437.h"
 
 namespace {
@@ -153,36 +154,8 @@ Parsed ParseEscape(std::string_view bytes) {
     return parsed;
 }
 
-// Length of the UTF-8 character that bytes begin: 0 when they begin none
-// (a byte that starts no character, a wrong continuation, a character
-// written longer than it needs, a surrogate or a code beyond Unicode), more
-// than bytes.size() when they may, but the rest has yet to come.
-size_t Utf8Length(std::string_view bytes) {
-    const auto lead = static_cast<unsigned char>(bytes[0]);
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // where the second byte may lie
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    }
-    for (size_t i = 1; i < length && i < bytes.size(); ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF)) return 0;
-    }
-    return length;
-}
-
-// The code page 437 byte showing a valid UTF-8 character; "" when it has none.
-std::string Cp437Key(std::string_view utf8) {
-    char32_t code = static_cast<unsigned char>(utf8[0]) & (0x7F >> utf8.size());
-    for (size_t i = 1; i < utf8.size(); ++i) code = (code << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+// The code page 437 byte showing a character; "" when it has none.
+std::string Cp437Key(char32_t code) {
     const unsigned char byte = Cp437ByteFor(code);
     return byte != 0 ? std::string(1, static_cast<char>(byte)) : "";
 }
@@ -197,13 +170,14 @@ Parsed OneByteKey(unsigned char byte) {
 
 Parsed ParseCharacter(std::string_view bytes, bool utf8) {
     const auto lead = static_cast<unsigned char>(bytes[0]);
-    const size_t length = lead < 0x80 || !utf8 ? 0 : Utf8Length(bytes);
-    if (length == 0) return OneByteKey(lead);
+    if (lead < 0x80 || !utf8) return OneByteKey(lead);
+    const Utf8Read read = ReadUtf8(bytes, BrokenUtf8::FirstByteAlone);
+    if (read.result == Utf8Read::Result::Broken) return OneByteKey(lead);
     Parsed parsed;
-    if (bytes.size() < length) return parsed;
+    if (read.result == Utf8Read::Result::Incomplete) return parsed;
     parsed.match = Match::Done;
-    parsed.length = length;
-    parsed.key = Cp437Key(bytes.substr(0, length));
+    parsed.length = read.length;
+    parsed.key = Cp437Key(read.code);
     return parsed;
 }
 
