@@ -2,6 +2,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string_view>
 
 // The one way the programs read or write a whole buffer at a file position:
 // short transfers and EINTR are retried, any other failure leaves errno set.
@@ -11,3 +12,7 @@
 bool ReadFully(int fd, void* buffer, std::size_t size, off_t offset, std::size_t& got);
 // Writes all size bytes at offset.
 bool WriteFully(int fd, const void* buffer, std::size_t size, off_t offset);
+// Writes all of bytes to a stream (a terminal, a pipe, a socket, a file
+// opened for appending). A socket whose peer is gone fails with EPIPE
+// instead of raising SIGPIPE; a write that takes nothing fails with ENOSPC.
+bool WriteAll(int fd, std::string_view bytes);

@@ -17,6 +17,7 @@
 #include "kit/session/startup_line.h"
 #include "kit/session/text_helpers.h"
 #include "listfile/upper_case.h"
+#include "listfile/whole_file_io.h"
 
 namespace {
 
@@ -159,32 +160,18 @@ bool LockLog(short type) {
     return result == 0;
 }
 
-// Writes all of the line; false (errno set) when the log would take no more.
-bool WriteWhole(int fd, std::string_view line) {
-    while (!line.empty()) {
-        const ssize_t written = write(fd, line.data(), line.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = ENOSPC;
-            return false;
-        }
-        line.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 // The line at the end of the log, whole or not at all: the part of a line
 // the disk had no room for is cut back to where the line began, so that the
 // next line, of this node or another, starts a line of its own. "" when the
 // line went in, else why not.
 std::string AppendLine(const std::string& line) {
-    if (!logIsFile) return WriteWhole(logFd, line) ? "" : std::strerror(errno);
+    if (!logIsFile) return WriteAll(logFd, line) ? "" : std::strerror(errno);
     if (!LockLog(F_WRLCK)) return std::strerror(errno);
     std::string problem;
     struct stat before {};
     if (fstat(logFd, &before) != 0) {
         problem = std::strerror(errno);
-    } else if (!WriteWhole(logFd, line)) {
+    } else if (!WriteAll(logFd, line)) {
         problem = std::strerror(errno);
         if (ftruncate(logFd, before.st_size) != 0)
             problem += std::string(", and part of the line stays: ") + std::strerror(errno);
@@ -227,7 +214,7 @@ bool CallLogOnStandardError() { return logFd == STDERR_FILENO; }
 void WriteStandardErrorLine(std::string_view line, LogPriority priority) {
     const std::string prefix = StandardErrorIsJournal() ? PriorityPrefix(priority) : std::string();
     // Standard error that takes nothing more has nowhere to be told of it.
-    WriteWhole(STDERR_FILENO, prefix + std::string(line) + "\n");
+    WriteAll(STDERR_FILENO, prefix + std::string(line) + "\n");
 }
 
 void LogCallStart(const std::string& lineName) {

@@ -17,6 +17,7 @@
 #include "kit/supervision/sysop_shell.h"
 #include "kit/supervision/watch_connection.h"
 #include "kit/supervision/watch_console.h"
+#include "listfile/whole_file_io.h"
 
 namespace {
 
@@ -42,15 +43,7 @@ void RestoreTerminal() {
 
 void OnResize(int) { resized = 1; }
 
-bool WriteOut(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
+bool WriteOut(std::string_view bytes) { return WriteAll(STDOUT_FILENO, bytes); }
 
 bool TakeTerminal() {
     if (tcgetattr(STDIN_FILENO, &savedSettings) != 0) return false;

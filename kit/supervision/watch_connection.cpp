@@ -10,6 +10,7 @@
 
 #include "driver/steady_time.h"
 #include "driver/whole_rounding.h"
+#include "listfile/whole_file_io.h"
 
 WatchConnection::~WatchConnection() {
     if (fd_ >= 0) close(fd_);
@@ -36,14 +37,7 @@ bool WatchConnection::Open(const std::string& socketPath) {
 bool WatchConnection::Send(WatchKind kind, std::string_view payload) {
     std::string frame;
     AppendWatchFrame(frame, kind, payload);
-    std::string_view rest = frame;
-    while (!rest.empty()) {
-        const ssize_t written = send(fd_, rest.data(), rest.size(), MSG_NOSIGNAL);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        rest.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
+    return WriteAll(fd_, frame);
 }
 
 WatchConnection::Got WatchConnection::NextHeld(WatchMessage& message) {
