@@ -177,11 +177,7 @@ void OnResize(int) {
 
 void WatchSize() {
     WakeupFd();  // made now, outside the handler
-    struct sigaction action {};
-    action.sa_handler = OnResize;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGWINCH, &action, nullptr);
+    InstallHandler(SIGWINCH, OnResize);
 }
 
 // A new size waits for the end of a frame that is still going out: that

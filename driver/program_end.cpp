@@ -39,14 +39,6 @@ void OnEndSignal(int signalNumber) {
     errno = savedErrno;
 }
 
-void InstallHandler(int signalNumber, void (*handler)(int)) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(signalNumber, &action, nullptr);
-}
-
 void InstallOnce() {
     static bool installed = false;
     if (installed) return;
@@ -61,6 +53,14 @@ void InstallOnce() {
 }
 
 }  // namespace
+
+void InstallHandler(int signalNumber, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signalNumber, &action, nullptr);
+}
 
 void AtProgramEnd(void (*restore)()) {
     InstallOnce();

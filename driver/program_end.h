@@ -19,3 +19,7 @@ bool EndRequested();
 // The signal that asked for the end, 0 when none did; its name ("SIGTERM").
 int EndRequestSignal();
 std::string SignalName(int signalNumber);
+
+// The program's way to catch a signal: the handler, with interrupted calls
+// restarted.
+void InstallHandler(int signalNumber, void (*handler)(int));

@@ -237,10 +237,7 @@ int AttachToNode(int node, const std::string& socketPath) {
     sigemptyset(&resize);
     sigaddset(&resize, SIGWINCH);
     sigprocmask(SIG_BLOCK, &resize, nullptr);
-    struct sigaction action {};
-    action.sa_handler = OnResize;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGWINCH, &action, nullptr);
+    InstallHandler(SIGWINCH, OnResize);
 
     const WatchSize size = TerminalSize();
     WatchHello hello;
