@@ -60,14 +60,46 @@ int16_t SetModemLine(int16_t port, int16_t on, int modemBit) {
     const int16_t found = LookUpPort(port, block);
     if (found != ComOk) return found;
     if (!block->everOpened) return ComNeverOpened;
-    LockLines();
+    const LinesLock lock;
     // The driver has no code for a failing line here; a dead line shows as a
     // lost carrier at the next status reading.
     if (block->open.load() && block->lineState.hasModemLines)
         ioctl(block->lineState.readFd, on ? TIOCMBIS : TIOCMBIC, &modemBit);
-    UnlockLines();
     return ComOk;
 }
+
+// The port's line opened and set (a line already open on it is closed
+// first), and the block made ready for a call.
+int16_t OpenBlockLine(PortBlock& block, bool rateKnown, int16_t rateCode, int16_t parity, int16_t stopBits,
+                      int16_t dataBits) {
+    const LinesLock lock;
+    if (block.open.load()) CloseOpenPort(block);
+    if (!OpenLine(block.lineName, block.lineState)) return ComNoLine;
+    const int16_t opened = rateKnown || !block.lineState.hasModemLines ? ComOk : ComBadRate;
+    if (opened != ComOk || !SetLineRaw(block.lineState, rateCode, parity, stopBits, dataBits)) {
+        CloseLine(block.lineState);
+        return opened != ComOk ? opened : static_cast<int16_t>(ComNoLine);
+    }
+    block.everOpened = true;
+    block.receive.Reset();
+    block.transmit.Reset();
+    block.gather.Reset();
+    block.sentCount.store(0);
+    block.writeCalls.store(0);
+    block.keyTaken = false;
+    block.suspended.store(false);
+    block.hungUp.store(false);
+    block.receiveStalled.store(false);
+    block.lineFailure.store(0);
+    block.streaming = false;
+    block.lastWriteNanos = 0;
+    block.lastModemReadNanos = 0;
+    block.modemStatus.store(StatusAtOpen(block.lineState));
+    ++block.generation;
+    block.open.store(true);
+    return ComOk;
+}
+
 
 }  // namespace
 
@@ -87,38 +119,9 @@ int16_t ComOpen(int16_t port, int16_t rateCode, int16_t parity, int16_t stopBits
     if (!StartService()) return ComNoLine;
     RegisterRestorerOnce();
 
-    LockLines();
-    if (block->open.load()) CloseOpenPort(*block);
-    if (!OpenLine(block->lineName, block->lineState)) {
-        UnlockLines();
-        return ComNoLine;
-    }
-    const int16_t opened = rateKnown || !block->lineState.hasModemLines ? ComOk : ComBadRate;
-    if (opened != ComOk || !SetLineRaw(block->lineState, rateCode, parity, stopBits, dataBits)) {
-        CloseLine(block->lineState);
-        UnlockLines();
-        return opened != ComOk ? opened : static_cast<int16_t>(ComNoLine);
-    }
-    block->everOpened = true;
-    block->receive.Reset();
-    block->transmit.Reset();
-    block->gather.Reset();
-    block->sentCount.store(0);
-    block->writeCalls.store(0);
-    block->keyTaken = false;
-    block->suspended.store(false);
-    block->hungUp.store(false);
-    block->receiveStalled.store(false);
-    block->lineFailure.store(0);
-    block->streaming = false;
-    block->lastWriteNanos = 0;
-    block->lastModemReadNanos = 0;
-    block->modemStatus.store(StatusAtOpen(block->lineState));
-    ++block->generation;
-    block->open.store(true);
-    UnlockLines();
-    WakeService();
-    return ComOk;
+    const int16_t opened = OpenBlockLine(*block, rateKnown, rateCode, parity, stopBits, dataBits);
+    if (opened == ComOk) WakeService();
+    return opened;
 }
 
 int16_t ComSetCtsFlow(int16_t port, int16_t on) {
@@ -137,11 +140,10 @@ int16_t ComSuspend(int16_t port) {
     PortBlock* block = nullptr;
     const int16_t found = OpenPort(port, block);
     if (found != ComOk) return found;
-    LockLines();
+    const LinesLock lock;
     // What gathered has left the ring: it goes out before the line is let go.
     FlushWithoutWaiting(*block);
     block->suspended.store(true);
-    UnlockLines();
     return ComOk;
 }
 
@@ -236,9 +238,8 @@ int16_t ComClose(int16_t port) {
     PortBlock* block = nullptr;
     const int16_t found = OpenPort(port, block);
     if (found != ComOk) return found;
-    LockLines();
+    const LinesLock lock;
     CloseOpenPort(*block);
-    UnlockLines();
     return ComOk;
 }
 

@@ -11,6 +11,14 @@ bool StartService();
 // Serialises changes to the lines (open, close, suspend) with the thread.
 void LockLines();
 void UnlockLines();
+// Holds that lock for as long as it lives.
+class LinesLock {
+public:
+    LinesLock() { LockLines(); }
+    ~LinesLock() { UnlockLines(); }
+    LinesLock(const LinesLock&) = delete;
+    LinesLock& operator=(const LinesLock&) = delete;
+};
 // After new output is queued: wakes the thread if it sleeps.
 void NoteOutputQueued();
 // After a line was opened, resumed or changed: the thread looks again.
