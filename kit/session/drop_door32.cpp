@@ -19,7 +19,7 @@ constexpr std::size_t Door32Lines = 11;
 constexpr double HighestComPort = 16;
 
 // Line 1: how the caller is connected.
-constexpr double Local = 0, Serial = 1, Telnet = 2;
+enum class CommType { Local = 0, Serial = 1, Telnet = 2 };
 
 // The line without the blanks around it.
 std::string Value(const DropFileLines& file, std::size_t n) {
@@ -40,6 +40,14 @@ bool IsWholeNumber(const std::string& text) {
 bool IsHandle(const std::string& text) { return text == "-1" || IsWholeNumber(text); }
 
 double Number(const DropFileLines& file, std::size_t n) { return NumberItem(Value(file, n)); }
+
+// The comm type line 1 gives; false when it gives none.
+bool ReadCommType(const DropFileLines& file, CommType& type) {
+    const double number = Number(file, 1);
+    if (number != 0 && number != 1 && number != 2) return false;
+    type = static_cast<CommType>(static_cast<int>(number));
+    return true;
+}
 
 struct NumberLine {
     std::size_t line;
@@ -63,16 +71,17 @@ bool DescriptorOpen(double handle) { return handle <= 65535 && fcntl(static_cast
 // Where the call's line comes from. A line named by "LINE=" wins over the
 // file's handle (the line setup then makes the call remote on it).
 void ChooseLine(const DropFileLines& file) {
-    const double type = Number(file, 1);
+    CommType type = CommType::Local;
+    ReadCommType(file, type);  // Door32Problem found it valid
     const double handle = Number(file, 2);
-    if (type == Local) {
+    if (type == CommType::Local) {
         Session.BaudRate = 1;
         Session.CommPort = 0;
         return;
     }
     Session.CommPort = 1;
     if (CallerLineChosen() == CallerLineSource::CommandLine) return;
-    if (type == Serial) {
+    if (type == CommType::Serial) {
         if (handle < 1 || handle > HighestComPort)
             EndWithDropFileProblem("line 2: COM port " + Value(file, 2) + " unknown: name the line with LINE=");
         Session.CommPort = static_cast<float>(handle);
@@ -92,8 +101,8 @@ std::string Door32Problem(const DropFileLines& file) {
     for (const NumberLine& number : NumberLines)
         if (!number.valid(Value(file, number.line)))
             return Malformed(number.line, std::string("a number (") + number.what + ")", Value(file, number.line));
-    const double type = Number(file, 1);
-    if (type != Local && type != Serial && type != Telnet)
+    CommType type = CommType::Local;
+    if (!ReadCommType(file, type))
         return Malformed(1, "comm type 0 (local), 1 (serial) or 2 (telnet)", Value(file, 1));
     return "";
 }
