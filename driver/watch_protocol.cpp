@@ -84,6 +84,11 @@ void AppendWatchText(std::string& out, std::string_view text) {
     out += text;
 }
 
+bool ReadWatchText(std::string_view payload, std::string& text) {
+    PayloadReader reader(payload);
+    return reader.Text(text) && reader.AtEnd();
+}
+
 std::string WatchHelloPayload(const WatchHello& hello) {
     std::string payload;
     payload += static_cast<char>(WatchProtocolVersion);

@@ -53,6 +53,8 @@ void AppendWatchFrames(std::string& out, WatchKind kind, std::string_view payloa
 // is not exactly what its kind holds.
 void AppendWatchNumber(std::string& out, int value);
 void AppendWatchText(std::string& out, std::string_view text);
+// A payload that is one text, as AppendWatchText writes it.
+bool ReadWatchText(std::string_view payload, std::string& text);
 
 struct WatchHello {
     char purpose = WatchPurposeList;

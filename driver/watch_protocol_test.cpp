@@ -104,6 +104,14 @@ TEST(WatchProtocol, PayloadsAreReadOnlyWhenExactlyRight) {
     EXPECT_EQ(read.activity, "waiting");
     EXPECT_FALSE(ReadWatchInfo(payload.substr(0, payload.size() - 1), read)) << "cut short";
     EXPECT_FALSE(ReadWatchInfo(payload + "x", read)) << "more behind it";
+
+    std::string text = "the end";
+    std::string one;
+    AppendWatchText(one, text);
+    ASSERT_TRUE(ReadWatchText(one, text));
+    EXPECT_EQ(text, "the end");
+    EXPECT_FALSE(ReadWatchText(one.substr(0, one.size() - 1), text)) << "text cut short";
+    EXPECT_FALSE(ReadWatchText(one + "x", text)) << "more behind the text";
 }
 
 TEST(WatchProtocol, LongOutputGoesInSeveralFrames) {

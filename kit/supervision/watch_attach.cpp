@@ -209,9 +209,10 @@ private:
         return 1;
     }
 
+    // The text a payload holds; "" for one that holds none.
     static std::string Text(std::string_view payload) {
-        if (payload.size() < 2) return "";
-        return std::string(payload.substr(2));
+        std::string text;
+        return ReadWatchText(payload, text) ? text : "";
     }
 
     int node_;
