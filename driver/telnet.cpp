@@ -31,7 +31,6 @@ void Append(std::string& out, unsigned char verb, unsigned char option) {
     out += static_cast<char>(option);
 }
 
-// Subnegotiation data carries 0xFF doubled; the terminal type's name may too.
 int Byte(const std::string& text, size_t at) { return static_cast<unsigned char>(text[at]); }
 
 }  // namespace
@@ -39,20 +38,20 @@ int Byte(const std::string& text, size_t at) { return static_cast<unsigned char>
 std::string TelnetLine::OpeningRequests() {
     std::string requests;
     for (const unsigned char option : {Echo, SuppressGoAhead}) {
-        if (options_[option].us != Side::No) continue;
-        options_[option].us = Side::WantYes;
+        if (options_[option].us.state != Side::No) continue;
+        options_[option].us.state = Side::WantYes;
         Append(requests, Will, option);
     }
     for (const unsigned char option : {SuppressGoAhead, WindowSize, TerminalTypeOption}) {
-        if (options_[option].him != Side::No) continue;
-        options_[option].him = Side::WantYes;
+        if (options_[option].him.state != Side::No) continue;
+        options_[option].him.state = Side::WantYes;
         Append(requests, Do, option);
     }
     return requests;
 }
 
 bool TelnetLine::TerminalTypeSettled() const {
-    return options_[TerminalTypeOption].him == Side::No || !terminalType_.empty();
+    return options_[TerminalTypeOption].him.state == Side::No || !terminalType_.empty();
 }
 
 void TelnetLine::Receive(std::string_view bytes, std::string& data, std::string& answers) {
@@ -76,6 +75,7 @@ void TelnetLine::Receive(std::string_view bytes, std::string& data, std::string&
             else subTooLong_ = true;
             break;
         case Stage::SubCommand:
+            // Subnegotiation data carries 0xFF doubled; the terminal type's name may too.
             if (byte == Iac) {
                 stage_ = Stage::Sub;
                 if (sub_.size() < MaxSubnegotiation) sub_ += c;
@@ -110,37 +110,37 @@ void TelnetLine::Command(unsigned char byte, std::string& data) {
 void TelnetLine::Negotiate(unsigned char verb, unsigned char option, std::string& answers) {
     Option& state = options_[option];
     if (verb == Will || verb == Wont) {
-        if (Answer(state.him, state.refusedHim, WeAcceptFromHim(option), verb == Will, Do, Dont, option, answers))
+        if (Answer(state.him, verb == Will, Replies{Do, Dont, WeAcceptFromHim}, option, answers))
             HimEnabled(option, answers);
     } else {
-        Answer(state.us, state.refusedUs, WeAgreeTo(option), verb == Do, Will, Wont, option, answers);
+        Answer(state.us, verb == Do, Replies{Will, Wont, WeAgreeTo}, option, answers);
     }
 }
 
-// The Q method for one side of an option, asked to turn it on or off: yes and
-// no are the verbs that answer. True when the side has just turned on.
-bool TelnetLine::Answer(Side& side, bool& refused, bool agreed, bool enable, unsigned char yes, unsigned char no,
-                        unsigned char option, std::string& answers) {
+// The Q method for one side of an option, asked to turn it on or off. True
+// when the side has just turned on.
+bool TelnetLine::Answer(OptionSide& side, bool enable, const Replies& replies, unsigned char option,
+                        std::string& answers) {
     if (!enable) {
-        if (side == Side::Yes) Append(answers, no, option);
-        side = Side::No;
+        if (side.state == Side::Yes) Append(answers, replies.no, option);
+        side.state = Side::No;
         return false;
     }
-    switch (side) {
+    switch (side.state) {
     case Side::Yes:
         return false;
     case Side::WantYes:
-        side = Side::Yes;
+        side.state = Side::Yes;
         return true;
     case Side::No:
-        if (agreed) {
-            side = Side::Yes;
-            Append(answers, yes, option);
+        if (replies.agrees(option)) {
+            side.state = Side::Yes;
+            Append(answers, replies.yes, option);
             return true;
         }
-        if (!refused) {
-            refused = true;
-            Append(answers, no, option);
+        if (!side.refused) {
+            side.refused = true;
+            Append(answers, replies.no, option);
         }
         return false;
     }
@@ -160,11 +160,11 @@ void TelnetLine::HimEnabled(unsigned char option, std::string& answers) {
 void TelnetLine::Subnegotiation() {
     if (sub_.empty()) return;
     const int option = Byte(sub_, 0);
-    if (option == WindowSize && sub_.size() == 5 && options_[WindowSize].him == Side::Yes) {
+    if (option == WindowSize && sub_.size() == 5 && options_[WindowSize].him.state == Side::Yes) {
         columns_ = Byte(sub_, 1) * 256 + Byte(sub_, 2);
         rows_ = Byte(sub_, 3) * 256 + Byte(sub_, 4);
     } else if (option == TerminalTypeOption && sub_.size() >= 2 && Byte(sub_, 1) == TerminalTypeIs &&
-               options_[TerminalTypeOption].him == Side::Yes && terminalType_.empty()) {
+               options_[TerminalTypeOption].him.state == Side::Yes && terminalType_.empty()) {
         // The first name the client gives is the one kept, in printable
         // characters only: it is shown and compared, never sent back.
         for (size_t at = 2; at < sub_.size() && terminalType_.size() < MaxTerminalType; ++at)

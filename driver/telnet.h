@@ -42,17 +42,28 @@ public:
 private:
     enum class Stage : uint8_t { Data, Command, Option, Sub, SubCommand };
     enum class Side : uint8_t { No, Yes, WantYes };
+    // One side of an option: its state, and whether a request for it was
+    // refused once already (a refusal is not repeated).
+    struct OptionSide {
+        Side state = Side::No;
+        bool refused = false;
+    };
     struct Option {
-        Side us = Side::No;
-        Side him = Side::No;
-        bool refusedUs = false;
-        bool refusedHim = false;
+        OptionSide us;
+        OptionSide him;
+    };
+    // The verbs that answer a request for one side, and whether the door
+    // agrees to an option on that side.
+    struct Replies {
+        unsigned char yes;
+        unsigned char no;
+        bool (*agrees)(unsigned char option);
     };
 
     void Command(unsigned char byte, std::string& data);
     void Negotiate(unsigned char verb, unsigned char option, std::string& answers);
-    static bool Answer(Side& side, bool& refused, bool agreed, bool enable, unsigned char yes, unsigned char no,
-                       unsigned char option, std::string& answers);
+    static bool Answer(OptionSide& side, bool enable, const Replies& replies, unsigned char option,
+                       std::string& answers);
     void HimEnabled(unsigned char option, std::string& answers);
     void Subnegotiation();
 
