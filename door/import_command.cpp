@@ -80,6 +80,7 @@ int RunImportCommand(int argc, char** argv) {
     if (outcome.Ok()) outcome = ImportEntries(list, shared.entries, SysopName(directory), counts);
     if (!outcome.Ok()) return Refuse(outcome.error + "; nothing was added.");
     counts.notInternet = shared.notInternet;
+    counts.badAddress = shared.badAddress;
 
     const std::string summary = "imported " + file + ": " + ImportSummary(counts);
     std::printf("%s\n", summary.c_str());

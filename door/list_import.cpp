@@ -5,8 +5,10 @@
 
 namespace {
 
-std::string BoardKey(const ListingRecord& record) {
-    return std::string(record.Get(ListingRecord::BbsName)) + std::string(record.Get(ListingRecord::PhoneNumber));
+std::string BoardKey(const ListingRecord& record, const std::string& address) {
+    const std::string name(record.Get(ListingRecord::BbsName));
+    if (!address.empty()) return name + "@" + address;
+    return name + "#" + std::string(record.Get(ListingRecord::PhoneNumber));
 }
 
 bool Unnamed(const ListingRecord& record) {
@@ -21,33 +23,37 @@ void AppendReason(int n, const char* reason, std::string& out) {
 
 }  // namespace
 
-ListingRecord RecordOf(const SharedEntry& entry, const std::string& sysop) {
-    ListingRecord record;
+StoredAddress RecordOf(const SharedEntry& entry, const std::string& sysop) {
+    StoredAddress stored;
+    stored.address = entry.address;
+    stored.check = entry.check;
+    ListingRecord& record = stored.record;
     record.Set(ListingRecord::BbsName, entry.name);
     record.Set(ListingRecord::PhoneNumber, entry.phone);
     record.Set(ListingRecord::MaxBaud, entry.speed);
     record.Set(ListingRecord::Software, entry.software);
     record.Set(ListingRecord::Comments, entry.comments);
     record.Set(ListingRecord::EnteredBy, entry.enteredBy.empty() ? sysop : entry.enteredBy);
-    return record;
+    return stored;
 }
 
 ListingOutcome ImportEntries(ListingFile& list, const std::vector<SharedEntry>& entries, const std::string& sysop,
                              ImportCounts& counts) {
-    std::vector<ListingRecord> records;
+    std::vector<StoredAddress> records;
     for (const SharedEntry& entry : entries) records.push_back(RecordOf(entry, sysop));
-    const ListingChoice choose = [&](const std::vector<ListingRecord>& current) {
+    const ListingChoice choose = [&](const std::vector<ListingRecord>& current,
+                                     const std::vector<StoredAddress>& addresses) {
         counts = ImportCounts{};
         std::set<std::string> listed;
-        for (const ListingRecord& record : current) listed.insert(BoardKey(record));
+        for (std::size_t i = 0; i < current.size(); ++i) listed.insert(BoardKey(current[i], addresses[i].address));
         std::set<std::string> taken;
-        std::vector<ListingRecord> chosen;
-        for (const ListingRecord& record : records) {
-            const std::string key = BoardKey(record);
-            if (Unnamed(record)) ++counts.unnamed;
+        std::vector<StoredAddress> chosen;
+        for (const StoredAddress& entry : records) {
+            const std::string key = BoardKey(entry.record, entry.address);
+            if (Unnamed(entry.record)) ++counts.unnamed;
             else if (listed.count(key) != 0) ++counts.alreadyListed;
             else if (!taken.insert(key).second) ++counts.repeated;
-            else chosen.push_back(record);
+            else chosen.push_back(entry);
         }
         counts.added = static_cast<int>(chosen.size());
         return chosen;
@@ -64,7 +70,8 @@ std::string ImportSummary(const ImportCounts& counts) {
     AppendReason(counts.repeated, "repeated in the file", reasons);
     AppendReason(counts.unnamed, "without a name", reasons);
     AppendReason(counts.notInternet, "not reached over the internet", reasons);
-    const int skipped = counts.alreadyListed + counts.repeated + counts.unnamed + counts.notInternet;
+    AppendReason(counts.badAddress, "with an address that is none", reasons);
+    const int skipped = counts.alreadyListed + counts.repeated + counts.unnamed + counts.notInternet + counts.badAddress;
     std::string summary = "added " + std::to_string(counts.added) + (counts.added == 1 ? " board" : " boards");
     summary += ", skipped " + std::to_string(skipped);
     if (skipped > 0) summary += " (" + reasons + ")";

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "door/shared_list.h"
+#include "listfile/listing_addresses.h"
 #include "listfile/listing_file.h"
 #include "listfile/listing_record.h"
 
@@ -10,7 +11,8 @@
 // list's lock (the lock a caller's add takes), so that entries other nodes
 // add meanwhile are seen and no entry is added twice. An entry is the same
 // board as another when both have the same 25-character name and the same
-// 12-character phone number.
+// internet address, or, when neither has an address, the same 12-character
+// phone number. The address and the check results come along.
 
 struct ImportCounts {
     int added = 0;
@@ -18,11 +20,12 @@ struct ImportCounts {
     int repeated = 0;       // the file held it twice
     int unnamed = 0;        // no name to list it under
     int notInternet = 0;    // dialing-directory entries for a modem, a serial line or a shell
+    int badAddress = 0;     // with an address that is none
 };
 
-// The record an entry becomes: fields cut to their widths, EnteredBy the
-// entry's own or else sysop.
-ListingRecord RecordOf(const SharedEntry& entry, const std::string& sysop);
+// The record an entry becomes, with its address: fields cut to their
+// widths, EnteredBy the entry's own or else sysop.
+StoredAddress RecordOf(const SharedEntry& entry, const std::string& sysop);
 
 ListingOutcome ImportEntries(ListingFile& list, const std::vector<SharedEntry>& entries, const std::string& sysop,
                              ImportCounts& counts);

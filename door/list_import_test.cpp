@@ -91,3 +91,28 @@ TEST(ListImportTest, AReadOnlyListIsAnErrorAndCountsNothing) {
     EXPECT_NE(outcome.error.find("reading only"), std::string::npos) << outcome.error;
     EXPECT_EQ(counts.added, 0);
 }
+
+TEST(ListImportTest, ABoardWithAnAddressIsTheSameBoardOnlyAtTheSameAddress) {
+    ScratchDir dir;
+    const std::string path = dir.File("tarvell.dat");
+    ListingFile list;
+    ASSERT_TRUE(list.Open(path).Ok());
+    int32_t number = 0;
+    ASSERT_TRUE(list.Append(MakeListing("Harbour Light", ""), number, "bbs.example.org").Ok());
+    SharedEntry same = Entry("Harbour Light", "555-0100"), moved = same, none = Entry("Harbour Light", "");
+    same.address = "bbs.example.org";
+    moved.address = "ssh://bbs.example.org";
+    moved.check.lastAttempt = moved.check.lastAnswer = 1798859045;
+    ImportCounts counts;
+    ASSERT_TRUE(ImportEntries(list, {same, moved, none}, "Ada Quill", counts).Ok());
+    EXPECT_EQ(counts.alreadyListed, 1);
+    EXPECT_EQ(counts.added, 2);
+    const std::vector<ListingRecord> records = Records(path);
+    std::vector<StoredAddress> addresses;
+    ASSERT_TRUE(ReadListAddresses(path, records, addresses).Ok());
+    ASSERT_EQ(addresses.size(), 3u);
+    EXPECT_EQ(addresses[0].address, "bbs.example.org");
+    EXPECT_EQ(addresses[1].address, "ssh://bbs.example.org");
+    EXPECT_EQ(addresses[1].check, moved.check);
+    EXPECT_EQ(addresses[2].address, "");
+}

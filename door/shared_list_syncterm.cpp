@@ -117,8 +117,9 @@ std::string ReadSynctermList(std::string_view bytes, SharedList& list) {
         SharedEntry entry;
         entry.name = text(section.name);
         entry.comments = text(value("COMMENT"));
-        entry.address = SharedAddress{kind.scheme, host, PortOf(value("PORT"), kind.port)};
-        list.entries.push_back(std::move(entry));
+        entry.address = SharedAddressText(kind.scheme, host, PortOf(value("PORT"), kind.port));
+        if (entry.address.empty()) ++list.badAddress;
+        else list.entries.push_back(std::move(entry));
     }
     return {};
 }

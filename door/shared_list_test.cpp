@@ -9,17 +9,28 @@ TEST(SharedListTest, ReadsATarvellJsonInCodePage437) {
     ASSERT_EQ(ReadSharedList(R"({"board": "Elsewhere", "generated": "2027-01-03T21:50:00Z", "entries": [
         {"name": "Café <&> \"Q\"", "phone": "555-0100", "speed": "2400", "software": "MAX",
          "comments": "╔═╗ 東", "enteredBy": "Ada Quill", "future": {"kept": false}},
-        {"name": "Bare", "speed": null}]})",
+        {"name": "Bare", "speed": null},
+        {"name": "Reached", "address": {"scheme": "ssh", "host": "2001:db8::1", "port": 2222},
+         "check": {"lastAnswer": "2027-01-02T03:04:05Z", "lastAttempt": "2027-01-02T03:04:05Z",
+                   "failingSince": null, "failure": "", "banner": "SSH-2.0-\u001b[2JTest\tBoard"}},
+        {"name": "Nowhere", "address": {"scheme": "gopher", "host": "x.example", "port": 70}}]})",
                              list),
               "");
     EXPECT_EQ(list.form, SharedListForm::TarvellJson);
-    ASSERT_EQ(list.entries.size(), 2u);
+    ASSERT_GE(list.entries.size(), 2u);
     EXPECT_EQ(list.entries[0].name, "Caf\x82 <&> \"Q\"");
     EXPECT_EQ(list.entries[0].comments, "\xC9\xCD\xBB ?");
     EXPECT_EQ(list.entries[0].enteredBy, "Ada Quill");
     EXPECT_EQ(list.entries[1].name, "Bare");
     EXPECT_EQ(list.entries[1].speed, "");
     EXPECT_EQ(list.entries[1].enteredBy, "");
+    EXPECT_EQ(list.entries[1].address, "");
+    ASSERT_EQ(list.entries.size(), 3u);
+    EXPECT_EQ(list.entries[2].address, "ssh://[2001:db8::1]:2222");
+    EXPECT_EQ(list.entries[2].check.lastAnswer, 1798859045);  // 2027-01-02 03:04:05 UTC
+    EXPECT_EQ(list.entries[2].check.failingSince, 0);
+    EXPECT_EQ(list.entries[2].check.banner, "SSH-2.0-[2JTestBoard");  // one line, nothing a terminal acts on
+    EXPECT_EQ(list.badAddress, 1);
 }
 
 TEST(SharedListTest, ReadsTheBoardsOfADialingDirectory) {
@@ -39,6 +50,7 @@ TEST(SharedListTest, ReadsTheBoardsOfADialingDirectory) {
                              "[Modem board]\nConnectionType=Modem\nAddress=555-0100\n"
                              "[Shell]\nConnectionType=Shell\nAddress=/bin/sh\n"
                              "[Nowhere]\nConnectionType=Telnet\n"
+                             "[Bad host]\nConnectionType=Telnet\nAddress=bad host!.example\n"
                              "[syncterm-system-cache]\nAddress=cache\n"
                              "!include /etc/passwd\n"
                              "!eof\n"
@@ -49,25 +61,20 @@ TEST(SharedListTest, ReadsTheBoardsOfADialingDirectory) {
     ASSERT_EQ(list.entries.size(), 4u);
     const struct {
         const char* name;
-        const char* scheme;
-        const char* host;
-        int port;
+        const char* address;
     } expected[] = {
-        {"Harbour Light", "telnet", "bbs.example.org", 2323},
-        {"Night Owl [2]", "ssh", "owl.example.net", 22},
-        {"Old Line", "rlogin", "10.1.2.3", 513},
-        {"By number", "telnet", "num.example.org", 23},
+        {"Harbour Light", "bbs.example.org:2323"},
+        {"Night Owl [2]", "ssh://owl.example.net"},
+        {"Old Line", "rlogin://10.1.2.3"},
+        {"By number", "num.example.org"},
     };
     for (std::size_t i = 0; i < list.entries.size(); ++i) {
-        const SharedEntry& e = list.entries[i];
-        EXPECT_EQ(e.name, expected[i].name);
-        ASSERT_TRUE(e.address.has_value()) << e.name;
-        EXPECT_EQ(e.address->scheme, expected[i].scheme) << e.name;
-        EXPECT_EQ(e.address->host, expected[i].host) << e.name;
-        EXPECT_EQ(e.address->port, expected[i].port) << e.name;
+        EXPECT_EQ(list.entries[i].name, expected[i].name);
+        EXPECT_EQ(list.entries[i].address, expected[i].address) << expected[i].name;
     }
     EXPECT_EQ(list.entries[0].comments, "Fido echoes");
     EXPECT_EQ(list.notInternet, 3);
+    EXPECT_EQ(list.badAddress, 1);
 }
 
 TEST(SharedListTest, ADialingDirectoryIsUtf8WhenWellFormedElseCodePage437) {
@@ -90,6 +97,10 @@ TEST(SharedListTest, AFileOfNeitherFormIsRefusedWithItsReason) {
         {"{\"entries\": {}}", "no \"entries\" array"},
         {"{\"entries\": [{\"name\": \"A\"}, 7]}", "entry 2 is not an object"},
         {"{\"entries\": [{\"name\": \"A\", \"speed\": 2400}]}", "entry 1: \"speed\" is not a text"},
+        {"{\"entries\": [{\"name\": \"A\", \"address\": \"a.example:23\"}]}", "\"address\" is not a scheme, host and port"},
+        {"{\"entries\": [{\"name\": \"A\", \"address\": {\"scheme\": \"telnet\", \"host\": \"a.example\", "
+         "\"port\": 23}, \"check\": {\"lastAnswer\": \"yesterday\"}}]}",
+         "entry 1: \"check\" is not a check's results"},
         {"Just some notes\nabout boards\n", "line 1 is no INI section"},
         {"[Board]\nAddress=x\nthis line is not INI\n", "line 3 is no INI section"},
         {"[Unclosed\nAddress=x\n", "line 1 is no INI section"},

@@ -6,19 +6,16 @@
 #include <string_view>
 #include <vector>
 
+#include "listfile/board_address.h"
+#include "listfile/listing_addresses.h"
 #include "listfile/listing_record.h"
 
-// An entry's internet address: "telnet", "ssh" or "rlogin", a host name or
-// address (an IPv6 address without its brackets) and a port.
-struct EntryAddress {
-    std::string scheme;
-    std::string host;
-    int port = 0;
-};
-
+// An entry with its internet address, if it has one, and that address's
+// last check.
 struct ExportEntry {
     ListingRecord record;
-    std::optional<EntryAddress> address;
+    std::optional<BoardAddress> address;
+    AddressCheck check;
 };
 
 // What the web page, the JSON list and the dialing directory are made of.
@@ -35,3 +32,7 @@ using RowProgress = std::function<void()>;
 std::string_view TrimmedField(const ListingRecord& entry, ListingField field);
 // The same in UTF-8.
 std::string FieldUtf8(const ListingRecord& entry, ListingField field);
+// "telnet", "ssh" or "rlogin".
+const char* SchemeName(AddressScheme scheme);
+// The address as a URL: "telnet://bbs.example.org:23", "ssh://[2001:db8::1]:22".
+std::string AddressUrl(const BoardAddress& address);

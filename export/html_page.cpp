@@ -1,5 +1,6 @@
 #include "export/html_page.h"
 
+#include "export/json_list.h"
 #include "listfile/cp437_text.h"
 
 namespace {
@@ -50,17 +51,32 @@ void AppendCell(std::string_view cls, std::string_view html, std::string& out) {
     out += "</td>";
 }
 
+// A telnet or ssh address is a link a browser hands to the caller's terminal.
+std::string AddressHtml(const ExportEntry& item) {
+    if (!item.address) return {};
+    const std::string shown = HtmlEscaped(AddressText(*item.address));
+    if (item.address->scheme == AddressScheme::Rlogin) return shown;
+    return "<a href=\"" + HtmlEscaped(AddressUrl(*item.address)) + "\">" + shown + "</a>";
+}
+
+// The day it last answered; "never" when checked but never answered.
+std::string LastAnswered(const ExportEntry& item) {
+    if (!item.address || item.check.lastAttempt == 0) return {};
+    if (item.check.lastAnswer == 0) return "never";
+    return IsoTime(item.check.lastAnswer).substr(0, 10);
+}
+
 void AppendRow(const ExportEntry& item, std::string& out) {
     const ListingRecord& entry = item.record;
     out += "<tr>";
     AppendCell("name", HtmlEscaped(FieldUtf8(entry, ListingRecord::BbsName)), out);
-    AppendCell("address", "", out);
+    AppendCell("address", AddressHtml(item), out);
     AppendCell("phone", HtmlEscaped(FieldUtf8(entry, ListingRecord::PhoneNumber)), out);
     AppendCell("speed", HtmlEscaped(FieldUtf8(entry, ListingRecord::MaxBaud)), out);
     AppendCell("software", HtmlEscaped(FieldUtf8(entry, ListingRecord::Software)), out);
     AppendCell("comments", HtmlEscaped(FieldUtf8(entry, ListingRecord::Comments)), out);
     AppendCell("by", HtmlEscaped(FieldUtf8(entry, ListingRecord::EnteredBy)), out);
-    AppendCell("answered", "", out);
+    AppendCell("answered", HtmlEscaped(LastAnswered(item)), out);
     out += "</tr>\n";
 }
 

@@ -17,6 +17,14 @@ constexpr JsonField Fields[] = {
     {"comments", ListingRecord::Comments},  {"enteredBy", ListingRecord::EnteredBy},
 };
 
+std::string TimeOrNull(int64_t seconds) { return seconds == 0 ? "null" : JsonString(IsoTime(seconds)); }
+
+void AppendCheck(const AddressCheck& check, std::string& out) {
+    out += "{\"lastAnswer\": " + TimeOrNull(check.lastAnswer) + ", \"lastAttempt\": " + TimeOrNull(check.lastAttempt) +
+           ", \"failingSince\": " + TimeOrNull(check.failingSince) + ", \"failure\": " +
+           JsonString(Cp437ToUtf8(check.failure)) + ", \"banner\": " + JsonString(Cp437ToUtf8(check.banner)) + "}";
+}
+
 void AppendEntry(const ExportEntry& item, std::string& out) {
     const ListingRecord& entry = item.record;
     out += "    {";
@@ -28,6 +36,16 @@ void AppendEntry(const ExportEntry& item, std::string& out) {
         out += JsonString(FieldUtf8(entry, f.field));
         separator = ", ";
     }
+    out += ", \"address\": ";
+    if (item.address) {
+        out += "{\"scheme\": " + JsonString(SchemeName(item.address->scheme)) + ", \"host\": " +
+               JsonString(item.address->host) + ", \"port\": " + std::to_string(item.address->port) + "}";
+    } else {
+        out += "null";
+    }
+    out += ", \"check\": ";
+    if (item.address && item.check.lastAttempt != 0) AppendCheck(item.check, out);
+    else out += "null";
     out += '}';
 }
 

@@ -8,8 +8,11 @@
 // "tarvell.json", the list another board imports:
 //   {"board": "..." or null, "generated": "2027-01-03T21:50:00Z",
 //    "entries": [{"name", "phone", "speed", "software", "comments",
-//                 "enteredBy"}, ...]}
-// in UTF-8, each text without its trailing blanks, one entry a line.
+//                 "enteredBy", "address": {"scheme", "host", "port"} or null,
+//                 "check": {"lastAnswer", "lastAttempt", "failingSince",
+//                           "failure", "banner"} or null}, ...]}
+// in UTF-8, each text without its trailing blanks, one entry a line; times
+// are ISO 8601 in UTC, null for never.
 // tarvdump(1) documents the schema.
 std::string BuildJsonList(const ExportList& list, const RowProgress& beforeRow);
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "export/syncterm_list.h"
+#include "listfile/listing_addresses.h"
+#include "listfile/listing_file.h"
 #include "export/tarvdump_test_support.h"
 #include "listfile/listing_test_support.h"
 
@@ -47,16 +49,36 @@ std::string Output(const std::string& command, int& status) {
     return out;
 }
 
-std::string Exported(const ScratchDir& dir, const std::string& type, const std::vector<ListingRecord>& records) {
+// The answer of the check: 2027-01-02 03:04:05 UTC.
+constexpr int64_t Answered = 1798859045;
+
+// Tricky answers at its telnet address, Plain's ssh address never did.
+void WriteAddresses(const ScratchDir& dir) {
+    ListingFile file;
+    ASSERT_TRUE(file.Open(dir.File("tarvell.dat")).Ok());
+    int32_t n = 1;
+    ASSERT_TRUE(file.SetAddress(n, Tricky, "bbs.example.org:2323").Ok());
+    n = 2;
+    ASSERT_TRUE(file.SetAddress(n, Plain, "ssh://[2001:db8::1]").Ok());
+    std::vector<StoredAddress> checked(2);
+    checked[0] = {1, Tricky, "bbs.example.org:2323", {Answered, Answered, 0, "", "Welcome <to> \"it\""}};
+    checked[1] = {2, Plain, "ssh://[2001:db8::1]", {0, Answered, Answered, "refused", ""}};
+    ASSERT_TRUE(file.RecordChecks(checked).Ok());
+}
+
+std::string Exported(const ScratchDir& dir, const std::string& type, const std::vector<ListingRecord>& records,
+                     bool withAddresses = false) {
     WriteBytes(dir.File("tarvell.dat"), ListBytes(records));
+    if (withAddresses) WriteAddresses(dir);
     const RunResult run = RunIn(dir, {type});
     EXPECT_EQ(run.status, 0) << run.err;
     return run.out;
 }
 
 const std::string TrickyRow =
-    "Café ╔═╗ <&> \"Q's\" Board!\t\t555-0100\t2400\tMAX\t░▒▓ 50% off </td> \\o/\tAda Quill\t";
-const std::string PlainRow = "Night Owl\t\t555-0199\t\tTAG\tLate-night chat\tLou Fennick\t";
+    "Café ╔═╗ <&> \"Q's\" Board!\tbbs.example.org:2323\t555-0100\t2400\tMAX\t░▒▓ 50% off </td> \\o/\tAda Quill\t"
+    "2027-01-02";
+const std::string PlainRow = "Night Owl\tssh://[2001:db8::1]\t555-0199\t\tTAG\tLate-night chat\tLou Fennick\tnever";
 const std::string HeaderRow = "Name\tAddress\tPhone\tSpeed\tSoftware\tComments\tAdded by\tLast answered";
 
 }  // namespace
@@ -64,7 +86,7 @@ const std::string HeaderRow = "Name\tAddress\tPhone\tSpeed\tSoftware\tComments\t
 TEST(SharedExportsTest, JsonHoldsEveryFieldInUtf8WithoutTrailingBlanks) {
     ScratchDir dir;
     WriteBytes(dir.File("door.cfg"), "DOOR.SYS\r\nHarbour \"Light\" BBS\r\nAda\r\nQuill\r\n");
-    const std::string out = Exported(dir, "json", {Tricky, Plain});
+    const std::string out = Exported(dir, "json", {Tricky, Plain}, true);
     EXPECT_NE(out.find("Writing 2 BBS Records to Tarvell.JSON"), std::string::npos) << out;
     std::string json = FileBytes(dir.File("tarvell.json"));
     const std::size_t at = json.find("\"generated\": ");
@@ -81,9 +103,15 @@ TEST(SharedExportsTest, JsonHoldsEveryFieldInUtf8WithoutTrailingBlanks) {
               "  \"generated\": G,\n"
               "  \"entries\": [\n"
               "    {\"name\": \"Café ╔═╗ <&> \\\"Q's\\\" Board!\", \"phone\": \"555-0100\", \"speed\": \"2400\", "
-              "\"software\": \"MAX\", \"comments\": \"░▒▓ 50% off </td> \\\\o/\", \"enteredBy\": \"Ada Quill\"},\n"
+              "\"software\": \"MAX\", \"comments\": \"░▒▓ 50% off </td> \\\\o/\", \"enteredBy\": \"Ada Quill\", "
+              "\"address\": {\"scheme\": \"telnet\", \"host\": \"bbs.example.org\", \"port\": 2323}, "
+              "\"check\": {\"lastAnswer\": \"2027-01-02T03:04:05Z\", \"lastAttempt\": \"2027-01-02T03:04:05Z\", "
+              "\"failingSince\": null, \"failure\": \"\", \"banner\": \"Welcome <to> \\\"it\\\"\"}},\n"
               "    {\"name\": \"Night Owl\", \"phone\": \"555-0199\", \"speed\": \"\", \"software\": \"TAG\", "
-              "\"comments\": \"Late-night chat\", \"enteredBy\": \"Lou Fennick\"}\n"
+              "\"comments\": \"Late-night chat\", \"enteredBy\": \"Lou Fennick\", "
+              "\"address\": {\"scheme\": \"ssh\", \"host\": \"2001:db8::1\", \"port\": 22}, "
+              "\"check\": {\"lastAnswer\": null, \"lastAttempt\": \"2027-01-02T03:04:05Z\", "
+              "\"failingSince\": \"2027-01-02T03:04:05Z\", \"failure\": \"refused\", \"banner\": \"\"}}\n"
               "  ]\n"
               "}\n");
     int status = -1;
@@ -107,7 +135,10 @@ TEST(SharedExportsTest, TheWebPageParsesAsItsTableOfEveryEntry) {
     ScratchDir dir;
     std::vector<ListingRecord> many = {Tricky, Plain};
     for (int i = 0; i < 600; ++i) many.push_back(MakeListing("Board " + std::to_string(i)));
-    const std::string out = Exported(dir, "html", many);
+    WriteBytes(dir.File("tarvell.dat"), ListBytes(many));
+    WriteAddresses(dir);
+    const RunResult run = RunIn(dir, {"html"});
+    const std::string& out = run.out;
     EXPECT_NE(out.find("Writing 602 BBS Records to Tarvell.HTML"), std::string::npos) << out;  // no 500 limit
     EXPECT_EQ(out.find("Left out"), std::string::npos);
     int status = -1;
@@ -120,6 +151,8 @@ TEST(SharedExportsTest, TheWebPageParsesAsItsTableOfEveryEntry) {
     EXPECT_NE(page.find("Caf\xC3\xA9 \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 &lt;&amp;&gt; &quot;Q&#39;s&quot;"),
               std::string::npos);
     EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
+    EXPECT_NE(page.find("<a href=\"telnet://bbs.example.org:2323\">bbs.example.org:2323</a>"), std::string::npos);
+    EXPECT_NE(page.find("<a href=\"ssh://[2001:db8::1]:22\">ssh://[2001:db8::1]</a>"), std::string::npos);
 }
 
 // The page in a real browser: the DOM it builds holds the same table, and
@@ -129,7 +162,7 @@ TEST(SharedExportsTest, TheWebPageRendersInHeadlessChromium) {
     const std::string browser = Output("command -v chromium", status);
     if (status != 0) GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh installs it)";
     ScratchDir dir;
-    Exported(dir, "html", {Tricky, Plain});
+    Exported(dir, "html", {Tricky, Plain}, true);
     const std::string flags = std::string(geteuid() == 0 ? " --no-sandbox" : "") +
                               " --headless --disable-gpu --disable-background-networking --disable-component-update"
                               " --disable-sync --no-first-run --user-data-dir=" + dir.File("profile") +
@@ -157,15 +190,18 @@ TEST(SharedExportsTest, TheWebPageRendersInHeadlessChromium) {
 
 TEST(SharedExportsTest, TheDialingDirectoryGivesEachBoardWithAnAddressAUniqueSection) {
     ExportList list;
-    const auto add = [&](const std::string& name, std::optional<EntryAddress> address) {
-        list.entries.push_back({Entry(name, "", "", "", "Fido; echoes \xB0 50%", ""), address});
+    const auto add = [&](const std::string& name, const std::string& text) {
+        ExportEntry entry{Entry(name, "", "", "", "Fido; echoes \xB0 50%", ""), std::nullopt, {}};
+        BoardAddress address;
+        if (!text.empty() && ParseBoardAddress(text, address).empty()) entry.address = address;
+        list.entries.push_back(entry);
     };
-    add("Harbour Light", EntryAddress{"telnet", "bbs.example.org", 2323});
-    add("HARBOUR LIGHT", EntryAddress{"ssh", "ssh.example.org", 22});
-    add("No Address", std::nullopt);
-    add("[Old] | Line", EntryAddress{"rlogin", "2001:db8::1", 513});
-    add("Harbour Light (2)", EntryAddress{"telnet", "other.example.org", 23});
-    add("syncterm-system-cache", EntryAddress{"telnet", "cache.example.org", 23});
+    add("Harbour Light", "bbs.example.org:2323");
+    add("HARBOUR LIGHT", "ssh://ssh.example.org");
+    add("No Address", "");
+    add("[Old] | Line", "rlogin://[2001:db8::1]");
+    add("Harbour Light (2)", "other.example.org");
+    add("syncterm-system-cache", "cache.example.org");
     int rows = 0;
     const std::string lst = BuildSynctermList(list, [&] { ++rows; });
     EXPECT_EQ(rows, 5);
@@ -188,6 +224,24 @@ TEST(SharedExportsTest, TheDialingDirectoryGivesEachBoardWithAnAddressAUniqueSec
               "Harbour Light (2) (2)|ConnectionType=Telnet|Address=other.example.org|Port=23|Comment=Fido; echoes ░ 50%\n"
               "syncterm-system-cache (2)|ConnectionType=Telnet|Address=cache.example.org|Port=23|"
               "Comment=Fido; echoes ░ 50%\n");
+}
+
+TEST(SharedExportsTest, TarvdumpWritesTheDialingDirectoryOfTheListsAddresses) {
+    ScratchDir dir;
+    const std::string out = Exported(dir, "syncterm", {Tricky, MakeListing("No address"), Plain}, false);
+    EXPECT_EQ(FileBytes(dir.File("syncterm.lst")), "");
+    ListingFile file;
+    ASSERT_TRUE(file.Open(dir.File("tarvell.dat")).Ok());
+    int32_t n = 1;
+    ASSERT_TRUE(file.SetAddress(n, Tricky, "bbs.example.org:2323").Ok());
+    n = 3;
+    ASSERT_TRUE(file.SetAddress(n, Plain, "ssh://[2001:db8::1]").Ok());
+    const RunResult run = RunIn(dir, {"syncterm"});
+    EXPECT_NE(run.out.find("Writing 2 BBS Records to SyncTERM.LST"), std::string::npos) << run.out;
+    EXPECT_EQ(FileBytes(dir.File("syncterm.lst")),
+              "[Caf\x82 \xC9\xCD\xBB <&> \"Q's\" Board!]\n\tConnectionType=Telnet\n\tAddress=bbs.example.org\n"
+              "\tPort=2323\n\tComment=\xB0\xB1\xB2 50% off </td> \\o/\n"
+              "\n[Night Owl]\n\tConnectionType=SSH\n\tAddress=2001:db8::1\n\tPort=22\n\tComment=Late-night chat\n");
 }
 
 TEST(SharedExportsTest, ADialingDirectoryOfAListWithoutAddressesIsEmpty) {

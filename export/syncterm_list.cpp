@@ -42,9 +42,12 @@ void AppendKey(std::string_view key, std::string_view value, std::string& out) {
 
 }  // namespace
 
-const char* SynctermConnectionType(const std::string& scheme) {
-    if (scheme == "ssh") return "SSH";
-    if (scheme == "rlogin") return "RLogin";
+const char* SynctermConnectionType(AddressScheme scheme) {
+    switch (scheme) {
+        case AddressScheme::Telnet: return "Telnet";
+        case AddressScheme::Ssh: return "SSH";
+        case AddressScheme::Rlogin: return "RLogin";
+    }
     return "Telnet";
 }
 

@@ -20,4 +20,4 @@
 std::string BuildSynctermList(const ExportList& list, const RowProgress& beforeRow);
 
 // The terminal's ConnectionType for an address scheme: "Telnet", "SSH" or "RLogin".
-const char* SynctermConnectionType(const std::string& scheme);
+const char* SynctermConnectionType(AddressScheme scheme);

@@ -51,7 +51,17 @@ std::string BuildSharedFile(ExportType type, const std::string& directory, const
     ExportList list;
     list.board = ReadBoardNames(InDirectory(directory, BoardConfigFileName)).board;
     list.generated = std::time(nullptr);
-    for (const ListingRecord& record : records) list.entries.push_back({record, std::nullopt});
+    std::vector<StoredAddress> addresses;
+    // Without its address file the list is still written, every entry without an address.
+    if (!ReadListAddresses(InDirectory(directory, ListingFileName), records, addresses).Ok())
+        addresses.assign(records.size(), {});
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        ExportEntry entry{records[i], std::nullopt, addresses[i].check};
+        BoardAddress address;
+        if (!addresses[i].address.empty() && ParseBoardAddress(addresses[i].address, address).empty())
+            entry.address = address;
+        list.entries.push_back(entry);
+    }
     int32_t written = 0;
     for (const ExportEntry& entry : list.entries)
         if (type != ExportType::Syncterm || entry.address) ++written;

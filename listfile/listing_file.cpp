@@ -288,17 +288,37 @@ ListingOutcome ListingFile::AppendChosen(const ListingChoice& choose, int32_t& f
     first = added = 0;
     if (!writable_) return RefuseReadOnly();
     return UnderLock([&](int fd) {
+        AddressBook book;
         int32_t count = 0;
         ListingOutcome outcome = CountRecords(fd, path_, count);
         if (!outcome.Ok()) return outcome;
-        std::vector<ListingRecord> current(static_cast<std::size_t>(count));
+        book.records.resize(static_cast<std::size_t>(count));
         std::size_t got = 0;
-        if (!ReadFully(fd, current.data(), current.size() * ListingRecord::Size, 0, got))
+        if (!ReadFully(fd, book.records.data(), book.records.size() * ListingRecord::Size, 0, got))
             return ListingFailure("Cannot read", path_);
-        current.resize(got / ListingRecord::Size);
-        const std::vector<ListingRecord> chosen = choose(current);
-        outcome = AppendAt(fd, path_, chosen.data(), chosen.size(), count);
-        if (outcome.Ok()) first = count + 1, added = static_cast<int32_t>(chosen.size());
+        book.records.resize(got / ListingRecord::Size);
+        outcome = ReadListAddresses(path_, book.records, book.perRecord);
+        if (!outcome.Ok()) return outcome;
+        const std::vector<StoredAddress> chosen = choose(book.records, book.perRecord);
+        std::vector<ListingRecord> records;
+        bool anyAddress = false;
+        for (const StoredAddress& entry : chosen) {
+            records.push_back(entry.record);
+            anyAddress = anyAddress || !entry.address.empty();
+        }
+        outcome = AppendAt(fd, path_, records.data(), records.size(), count);
+        if (!outcome.Ok()) return outcome;
+        first = count + 1;
+        added = static_cast<int32_t>(records.size());
+        if (!anyAddress) return outcome;
+        struct stat st {};
+        book.fileExists = stat(AddressPathFor(path_).c_str(), &st) == 0;
+        book.records.resize(static_cast<std::size_t>(count));
+        book.perRecord.resize(book.records.size());
+        book.records.insert(book.records.end(), records.begin(), records.end());
+        book.perRecord.insert(book.perRecord.end(), chosen.begin(), chosen.end());
+        outcome = SaveAddresses(fd, book);
+        if (!outcome.Ok()) outcome.error = "Added, but " + outcome.error;
         return outcome;
     });
 }

@@ -71,8 +71,11 @@ enum class ListingAccess { ReadWrite, ReadOnly };
 // What RemoveByName did: Kept records were copied into the new file (the last
 // record number written, the door's KeptCount), Removed records were dropped,
 // each bearing the given name.
-// Picks the records to add from the whole list as it stands under the lock.
-using ListingChoice = std::function<std::vector<ListingRecord>(const std::vector<ListingRecord>& current)>;
+// Picks the entries to add, each a record with its address ("" for none)
+// and check results, from the whole list and its addresses (one per record)
+// as they stand under the lock.
+using ListingChoice = std::function<std::vector<StoredAddress>(const std::vector<ListingRecord>& current,
+                                                               const std::vector<StoredAddress>& addresses)>;
 
 struct ListingRemoval {
     int32_t Kept = 0;
@@ -108,12 +111,14 @@ public:
     // record number. A non-empty address (in AddressText's form) is stored
     // for the new entry.
     ListingOutcome Append(const ListingRecord& record, int32_t& number, const std::string& address = {});
-    // Appends, under one lock, the records choose picks after seeing every
-    // record then (so that it can skip entries the list already holds,
-    // whoever added them), in one write at count + 1. Should the process die
-    // part-way, the list holds whole new records only: a partial one at the
-    // end is not counted and the next append writes over it. first receives
-    // the first new record's number, added how many were written.
+    // Appends, under one lock, the entries choose picks after seeing every
+    // record and address then (so that it can skip entries the list already
+    // holds, whoever added them): the records in one write at count + 1,
+    // then their addresses. Should the process die part-way, the list holds
+    // whole new records only (a partial one at the end is not counted and
+    // the next append writes over it), and a record whose address was not
+    // yet stored has none. first receives the first new record's number,
+    // added how many were written.
     ListingOutcome AppendChosen(const ListingChoice& choose, int32_t& first, int32_t& added);
     // The in-place change of the entry the caller read as record n (asRead,
     // its contents then): under the lock, changed is written over the record

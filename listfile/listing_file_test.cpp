@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "listfile/listing_addresses.h"
 #include "listfile/listing_test_support.h"
 #include "tests/support/other_user.h"
 
@@ -464,6 +465,16 @@ TEST(ListingFileTest, RewriteRefusesAChangeMadeByAnotherNodeDuringAWalk) {
     EXPECT_EQ(stored, theirs);
 }
 
+namespace {
+
+std::vector<StoredAddress> Unaddressed(const std::vector<ListingRecord>& records) {
+    std::vector<StoredAddress> entries(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) entries[i].record = records[i];
+    return entries;
+}
+
+}  // namespace
+
 TEST(ListingFileTest, AppendChosenPicksFromTheWholeListAndWritesOverAPartialRecord) {
     ScratchDir dir;
     const std::string path = dir.File(ListingFileName);
@@ -474,9 +485,10 @@ TEST(ListingFileTest, AppendChosenPicksFromTheWholeListAndWritesOverAPartialReco
     std::vector<ListingRecord> seen;
     int32_t first = 0, added = 0;
     ASSERT_TRUE(file.AppendChosen(
-                        [&](const std::vector<ListingRecord>& current) {
+                        [&](const std::vector<ListingRecord>& current, const std::vector<StoredAddress>& addresses) {
                             seen = current;
-                            return std::vector<ListingRecord>{two, three};
+                            EXPECT_EQ(addresses.size(), current.size());
+                            return Unaddressed({two, three});
                         },
                         first, added)
                     .Ok());
@@ -486,8 +498,7 @@ TEST(ListingFileTest, AppendChosenPicksFromTheWholeListAndWritesOverAPartialReco
     EXPECT_EQ(FileBytes(path), std::string(one.bytes, 104) + std::string(two.bytes, 104) +
                                    std::string(two.bytes, 104) + std::string(three.bytes, 104));
 
-    ASSERT_TRUE(file.AppendChosen([](const std::vector<ListingRecord>&) { return std::vector<ListingRecord>{}; },
-                                  first, added)
+    ASSERT_TRUE(file.AppendChosen([](const auto&, const auto&) { return std::vector<StoredAddress>{}; }, first, added)
                     .Ok());
     EXPECT_EQ(added, 0);
     EXPECT_EQ(CountOf(file), 4);
@@ -506,8 +517,8 @@ TEST(ListingFileTest, AppendChosenThatCannotBeWrittenWholeLeavesTheListAsItWas) 
         int32_t first = 0, added = 0;
         const ListingOutcome outcome = file.Open(path).Ok()
                                            ? file.AppendChosen(
-                                                 [](const std::vector<ListingRecord>&) {
-                                                     return std::vector<ListingRecord>(5, MakeListing("New"));
+                                                 [](const auto&, const auto&) {
+                                                     return Unaddressed(std::vector<ListingRecord>(5, MakeListing("New")));
                                                  },
                                                  first, added)
                                            : ListingOutcome{};
@@ -541,7 +552,7 @@ TEST(ListingFileTest, NodesAddingWhileAChosenAppendRunsLoseNoEntryAndGetNoneTwic
     ASSERT_TRUE(file.Open(path).Ok());
     for (int batch = 0; batch < Batches; ++batch) {
         int32_t first = 0, added = 0;
-        const auto choose = [&](const std::vector<ListingRecord>& current) {
+        const auto choose = [&](const std::vector<ListingRecord>& current, const std::vector<StoredAddress>&) {
             std::set<std::string> held;
             for (const ListingRecord& r : current) held.insert(std::string(r.Get(ListingRecord::BbsName)));
             std::vector<ListingRecord> chosen;
@@ -550,7 +561,7 @@ TEST(ListingFileTest, NodesAddingWhileAChosenAppendRunsLoseNoEntryAndGetNoneTwic
                 const ListingRecord r = MakeListing("I" + std::to_string(i));
                 if (i >= 0 && held.count(std::string(r.Get(ListingRecord::BbsName))) == 0) chosen.push_back(r);
             }
-            return chosen;
+            return Unaddressed(chosen);
         };
         ASSERT_TRUE(file.AppendChosen(choose, first, added).Ok());
         EXPECT_EQ(added, PerBatch);
@@ -564,4 +575,42 @@ TEST(ListingFileTest, NodesAddingWhileAChosenAppendRunsLoseNoEntryAndGetNoneTwic
     for (const ListingRecord& r : records) names.insert(std::string(r.Get(ListingRecord::BbsName)));
     EXPECT_EQ(records.size(), 2u * PerNode + Batches * PerBatch);
     EXPECT_EQ(names.size(), records.size());
+}
+
+TEST(ListingFileTest, AppendChosenStoresTheNewEntriesAddressesAndKeepsTheOthers) {
+    ScratchDir dir;
+    const std::string path = dir.File(ListingFileName);
+    ListingFile file;
+    ASSERT_TRUE(file.Open(path).Ok());
+    int32_t number = 0;
+    ASSERT_TRUE(file.Append(MakeListing("Old"), number, "old.example.org").Ok());
+    std::vector<StoredAddress> seen;
+    StoredAddress withAddress;
+    withAddress.record = MakeListing("New");
+    withAddress.address = "ssh://new.example.org:2222";
+    withAddress.check.lastAttempt = withAddress.check.lastAnswer = 1798000000;
+    withAddress.check.banner = "SSH-2.0-Test";
+    int32_t first = 0, added = 0;
+    ASSERT_TRUE(file.AppendChosen(
+                        [&](const auto&, const std::vector<StoredAddress>& addresses) {
+                            seen = addresses;
+                            std::vector<StoredAddress> chosen = Unaddressed({MakeListing("Plain")});
+                            chosen.push_back(withAddress);
+                            return chosen;
+                        },
+                        first, added)
+                    .Ok());
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].address, "old.example.org");
+    EXPECT_EQ(added, 2);
+
+    std::vector<ListingRecord> records;
+    ASSERT_TRUE(file.ReadRange(1, 10, records).Ok());
+    std::vector<StoredAddress> addresses;
+    ASSERT_TRUE(ReadListAddresses(path, records, addresses).Ok());
+    ASSERT_EQ(addresses.size(), 3u);
+    EXPECT_EQ(addresses[0].address, "old.example.org");
+    EXPECT_EQ(addresses[1].address, "");
+    EXPECT_EQ(addresses[2].address, "ssh://new.example.org:2222");
+    EXPECT_EQ(addresses[2].check, withAddress.check);
 }

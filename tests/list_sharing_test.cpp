@@ -39,6 +39,16 @@ std::string Entries(std::string json) {
     return json;
 }
 
+// One line of an address file (tarvell.adr) for the entry at record n.
+std::string AddressLine(int n, const Entry& entry, const std::string& address, const std::string& checks) {
+    std::string hex;
+    for (const char c : entry.Bytes()) {
+        hex += "0123456789abcdef"[static_cast<unsigned char>(c) >> 4];
+        hex += "0123456789abcdef"[static_cast<unsigned char>(c) & 15];
+    }
+    return std::to_string(n) + "\t" + hex + "\t" + address + "\t" + checks + "\r\n";
+}
+
 class ListSharingTest : public DoorTest {
 protected:
     void SetUp() override {
@@ -53,15 +63,23 @@ protected:
 }  // namespace
 
 TEST_F(ListSharingTest, AJsonListMovesToAnotherBoardWholeAndOnlyOnce) {
-    WriteList({{.name = "Caf\x82 \xC9\xCD\xBB <&> \"Q's\" Board!", .comments = "\xB0\xB1\xB2 50% off", .enteredBy = "Corin Vale"},
-               {.name = "Night Owl", .baud = "", .enteredBy = "Ada Quill"}});
+    const Entry tricky{.name = "Caf\x82 \xC9\xCD\xBB <&> \"Q's\" Board!", .comments = "\xB0\xB1\xB2 50% off",
+                       .enteredBy = "Corin Vale"};
+    const Entry plain{.name = "Night Owl", .baud = "", .enteredBy = "Ada Quill"};
+    WriteList({tricky, plain, {.name = "Unreached"}});
+    // The first answered on 2027-01-02, the third never did.
+    WriteFile("tarvell.adr", "TARVELL-ADR 1\r\n" +
+                                 AddressLine(1, tricky, "bbs.example.org:2323", "1798859045\t1798859045\t0\t\tWelcome") +
+                                 AddressLine(3, {.name = "Unreached"}, "ssh://[2001:db8::1]",
+                                             "0\t1798859045\t1798859045\trefused\t"));
     ASSERT_EQ(Command(std::string(TARVDUMP_BINARY) + " json '" + Path("") + "'").exitCode, 0);
     const std::string exported = ReadFile("tarvell.json");
 
     const CommandRun first = Import(Path("tarvell.json"), other_);
     EXPECT_EQ(first.exitCode, 0) << first.output;
-    EXPECT_EQ(first.output, "imported " + Path("tarvell.json") + ": added 2 boards, skipped 0\n");
+    EXPECT_EQ(first.output, "imported " + Path("tarvell.json") + ": added 3 boards, skipped 0\n");
     EXPECT_EQ(ReadFile("other board/tarvell.dat"), ReadFile("tarvell.dat"));  // EnteredBy kept, fields as stored
+    EXPECT_EQ(ReadFile("other board/tarvell.adr"), ReadFile("tarvell.adr"));  // the addresses and their checks
 
     ASSERT_EQ(Command(std::string(TARVDUMP_BINARY) + " json '" + other_ + "'").exitCode, 0);
     const std::string reexported = ReadFile("other board/tarvell.json");
@@ -70,12 +88,30 @@ TEST_F(ListSharingTest, AJsonListMovesToAnotherBoardWholeAndOnlyOnce) {
 
     const CommandRun again = Import(Path("tarvell.json"), other_);
     EXPECT_EQ(again.exitCode, 0);
-    EXPECT_EQ(again.output, "imported " + Path("tarvell.json") + ": added 0 boards, skipped 2 (2 already in the list)\n");
+    EXPECT_EQ(again.output, "imported " + Path("tarvell.json") + ": added 0 boards, skipped 3 (3 already in the list)\n");
     EXPECT_EQ(ReadFile("other board/tarvell.dat"), ReadFile("tarvell.dat"));
     const std::string log = ReadFile("other board/tarvell.log");
     EXPECT_NE(log.find(" node - pid "), std::string::npos) << log;
-    EXPECT_NE(log.find(": imported " + Path("tarvell.json") + ": added 2 boards, skipped 0\n"), std::string::npos) << log;
-    EXPECT_NE(log.find(": added 0 boards, skipped 2 (2 already in the list)\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(": imported " + Path("tarvell.json") + ": added 3 boards, skipped 0\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(": added 0 boards, skipped 3 (3 already in the list)\n"), std::string::npos) << log;
+
+    // The dialing directory Tarvdump writes of the list is read back by the import.
+    ASSERT_EQ(Command(std::string(TARVDUMP_BINARY) + " syncterm '" + Path("") + "'").exitCode, 0);
+    const std::string third = Path("third board");
+    std::filesystem::create_directory(third);
+    const CommandRun dialing = Import(Path("syncterm.lst"), third);
+    EXPECT_EQ(dialing.exitCode, 0) << dialing.output;
+    EXPECT_NE(dialing.output.find("added 2 boards, skipped 0"), std::string::npos) << dialing.output;
+    ASSERT_EQ(Command(std::string(TARVDUMP_BINARY) + " json '" + third + "'").exitCode, 0);
+    const std::string fromDialing = ReadFile("third board/tarvell.json");
+    EXPECT_NE(fromDialing.find("{\"name\": \"Café ╔═╗ <&> \\\"Q's\\\" Board!\", \"phone\": \"\", \"speed\": \"\", "
+                               "\"software\": \"\", \"comments\": \"░▒▓ 50% off\", \"enteredBy\": "),
+              std::string::npos)
+        << fromDialing;
+    EXPECT_NE(fromDialing.find("\"address\": {\"scheme\": \"telnet\", \"host\": \"bbs.example.org\", \"port\": 2323}"),
+              std::string::npos);
+    EXPECT_NE(fromDialing.find("\"address\": {\"scheme\": \"ssh\", \"host\": \"2001:db8::1\", \"port\": 22}"),
+              std::string::npos);
 }
 
 TEST_F(ListSharingTest, ADialingDirectoryEntryIsEnteredByTheSysopOfTheBoard) {
