@@ -420,6 +420,19 @@ public:
         std::fclose(status);
         return kib;
     }
+    // What one more node costs: the pages the door alone holds (those of the
+    // C library and of the program file that nodes share are not counted).
+    long PrivateKiB() const {
+        FILE* rollup = std::fopen(("/proc/" + std::to_string(pid_) + "/smaps_rollup").c_str(), "r");
+        if (!rollup) return -1;
+        char text[256];
+        long total = 0, kib = 0;
+        while (std::fgets(text, sizeof text, rollup))
+            if (std::sscanf(text, "Private_Clean: %ld kB", &kib) == 1 || std::sscanf(text, "Private_Dirty: %ld kB", &kib) == 1)
+                total += kib;
+        std::fclose(rollup);
+        return total;
+    }
     // Processor time of each of the door's threads so far, in seconds.
     std::vector<double> ThreadSeconds() const {
         std::vector<double> seconds;
@@ -551,6 +564,8 @@ void RunTheDoor(const char* tarvell, bool socket) {
     std::printf("%-28s door %10.2f wake-ups a second at the menu (target at most 1)\n",
                 (std::string(name) + " tarvell idle").c_str(), (door.WakeUps() - wakeUpsBefore) / idleSeconds);
     const long peak = door.PeakKiB();
+    std::printf("%-28s door %10ld KiB private memory after the searches (target at most 208)\n",
+                (std::string(name) + " tarvell").c_str(), door.PrivateKiB());
     door.Type("5\r");
     std::printf("%-28s door %10.2f MiB peak memory through the session (target at most 2)%s\n", (std::string(name) + " tarvell").c_str(),
                 peak / 1024.0, door.Ended() ? "" : "; the door did not end with code 0");
