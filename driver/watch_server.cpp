@@ -8,15 +8,14 @@
 #include <cstdlib>
 #include <memory>
 
-#include "driver/key_decoder.h"
 #include "driver/node_socket.h"
 #include "driver/paint_pacing.h"
 #include "driver/program_end.h"
 #include "driver/screen_image.h"
-#include "driver/screen_painter.h"
 #include "driver/steady_time.h"
 #include "driver/video_memory.h"
 #include "driver/watch_protocol.h"
+#include "driver/watcher.h"
 #include "driver/whole_rounding.h"
 
 namespace {
@@ -37,25 +36,6 @@ constexpr double RefusalNoticeInterval = 2;
 constexpr char KeyboardYours[] = "Your keys are the sysop's keys";
 constexpr char KeyboardElsewhere[] = "Another terminal holds the keyboard: Ctrl-T takes it";
 constexpr char KeyboardTaken[] = "Another terminal took the keyboard: Ctrl-T takes it back";
-
-struct Watcher {
-    int fd = -1;
-    WatchFrameReader reader{WatchMaxRequestPayload};
-    bool greeted = false;
-    bool attached = false;
-    bool ending = false;     // closed once its outgoing bytes are gone (or at once when broken)
-    bool broken = false;
-    bool inShell = false;    // runs the sysop's shell for the node
-    uint64_t order = 0;
-    double connected = 0;  // when it was taken, for the greeting's deadline
-    double lastRefusalNotice = -1e9;
-    ScreenPainter painter;
-    KeyDecoder decoder;
-    std::string outgoing;
-    size_t sent = 0;
-
-    bool Pending() const { return sent < outgoing.size(); }
-};
 
 struct NodeState {
     int number = 0;
@@ -85,50 +65,6 @@ bool keyFromHolder = false;  // the last sysop's key was the holder's
 NodeState node;
 
 void UnlinkSocket() { RemoveNodeSocket(socketDirectory, socketName); }
-
-// Writes what the socket takes now; a connection that is gone is marked broken.
-void Flush(Watcher& watcher) {
-    while (watcher.Pending()) {
-        const ssize_t written = send(watcher.fd, watcher.outgoing.data() + watcher.sent,
-                                     watcher.outgoing.size() - watcher.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (written > 0) {
-            watcher.sent += static_cast<size_t>(written);
-            continue;
-        }
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-        watcher.broken = true;
-        return;
-    }
-    watcher.outgoing.clear();
-    watcher.sent = 0;
-}
-
-void Queue(Watcher& watcher, WatchKind kind, std::string_view payload) {
-    if (kind == WatchKind::Frame) AppendWatchFrames(watcher.outgoing, kind, payload);
-    else AppendWatchFrame(watcher.outgoing, kind, payload);
-    Flush(watcher);
-}
-
-void QueueText(Watcher& watcher, WatchKind kind, std::string_view text) {
-    std::string payload;
-    AppendWatchText(payload, text);
-    Queue(watcher, kind, payload);
-}
-
-void EndWatcher(Watcher& watcher, std::string_view reason) {
-    QueueText(watcher, WatchKind::End, reason);
-    watcher.ending = true;
-}
-
-// A frame for a watcher that has taken everything it was sent; one that has
-// not yet is skipped, and the next frame it gets brings it up to date.
-void Paint(Watcher& watcher, const ScreenImage& image) {
-    if (!watcher.attached || watcher.ending || watcher.Pending()) return;
-    std::string frame;
-    watcher.painter.Paint(image, frame);
-    if (!frame.empty()) Queue(watcher, WatchKind::Frame, frame);
-}
 
 void PassKeyboard() {
     int next = -1;
