@@ -137,10 +137,8 @@ void LogInOrReadDropFile(const StartupOptions& options) {
     if (kind == "LOCAL") LocalLogin();
     else if (kind.substr(0, 5) == "PCB12") ReadPcb12(options.irqText, options.addrText);
     else if (kind == "PCB14") ReadPcb14(options.irqText, options.addrText);
-    else if (kind == "DOORSYS") ReadDoorSys(options.irqText, options.addrText);
-    else if (kind == "RBBS") ReadDorinfo(options.irqText, options.addrText);
-    else if (kind == "WILDCAT") ReadCallinfo(options.irqText, options.addrText);
     else if (kind == "DOOR32") ReadDoor32(options.irqText, options.addrText);
+    else ReadLineDropFile(kind, options.irqText, options.addrText);
 }
 
 bool IsDirectory(const std::string& path) {

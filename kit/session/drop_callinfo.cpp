@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr std::size_t CallinfoLines = 29;
-
 std::string Text(const DropFileLines& file, std::size_t n) { return TextItem(file.Line(n)); }
 double Number(const DropFileLines& file, std::size_t n) { return NumberItem(file.Line(n)); }
 
@@ -69,12 +67,6 @@ float ParseCallinfo(const DropFileLines& file) {
     Session.CallerAlarm = 0;
     Session.NodeNumber = 1;
     return ToReal(Number(file, 5));
-}
-
-void ReadCallinfo(const std::string& irqText, const std::string& addrText) {
-    ReaderOpening();
-    const DropFileLines file = ReadDropFileLinesOrEnd(CallinfoLines);
-    ReaderEnding(irqText, addrText, ParseCallinfo(file));
 }
 
 void WriteCallinfo() {

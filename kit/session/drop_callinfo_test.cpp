@@ -78,7 +78,7 @@ TEST_F(CallinfoTest, WritesBackAndKeepsLine11AndEveryLineFrom29) {
 TEST_F(CallinfoTest, ShortFileEndsTheProgramAndIsLeftAloneAtClosing) {
     const DropFileLines file = SplitDropFileLines(Fixture("callinfo.bbs"));
     PlaceDropFile("CALLINFO.BBS", JoinLines({file.lines.begin(), file.lines.begin() + 28}, "\r\n"));
-    EXPECT_EXIT((PrintLocalScreenAtExit(), ReadCallinfo("", "")), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT((PrintLocalScreenAtExit(), ReadLineDropFile("WILDCAT", "", "")), ::testing::ExitedWithCode(1),
                 "too short: 29 lines expected, 28 found");
 
     const std::string sixLines = JoinLines({file.lines.begin(), file.lines.begin() + 6}, "\r\n");

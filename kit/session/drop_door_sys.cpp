@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr std::size_t DoorSysLines = 31;
-
 float Real(const DropFileLines& file, std::size_t n) { return ToReal(NumberItem(file.Line(n))); }
 std::string Text(const DropFileLines& file, std::size_t n) { return TextItem(file.Line(n)); }
 bool IsYes(const DropFileLines& file, std::size_t n) { return Text(file, n) == "Y"; }
@@ -63,12 +61,6 @@ float ParseDoorSys(const DropFileLines& file) {
     ReadCallerLines(file);
     SplitUserName();
     return Real(file, 19);
-}
-
-void ReadDoorSys(const std::string& irqText, const std::string& addrText) {
-    ReaderOpening();
-    const DropFileLines file = ReadDropFileLinesOrEnd(DoorSysLines);
-    ReaderEnding(irqText, addrText, ParseDoorSys(file));
 }
 
 void WriteDoorSys() {

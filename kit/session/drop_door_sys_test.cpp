@@ -100,7 +100,7 @@ TEST_F(DoorSysTest, RemoteCallersPortIsOpenedWithTheFilesSettings) {
     ASSERT_FALSE(line.path.empty());
     ComUseLine(line.path);
     PlaceDropFile("DOOR.SYS", Fixture("door.sys"));
-    ReadDoorSys("", "");
+    ReadLineDropFile("DOORSYS", "", "");
     const termios settings = line.Settings();
     // A pseudo-terminal keeps 8 bits without parity whatever it is told, so
     // only the rate shows on the line; the framing comes from DataBits.
@@ -135,7 +135,7 @@ TEST_F(DoorSysTest, WriteBackKeepsTheBoardsOwnerAndMode) {
 TEST_F(DoorSysTest, LinefeedFileIsReadAndWrittenBackWithLinefeeds) {
     const std::string lfFile = Replace(Replace(Fixture("door.sys"), "\r\n", "\n"), "COM2:", "COM0:");
     PlaceDropFile("DOOR.SYS", lfFile);
-    ReadDoorSys("", "");  // local: no port to open
+    ReadLineDropFile("DOORSYS", "", "");  // local: no port to open
     EXPECT_EQ(Session.BaudRate, 1);
     EXPECT_EQ(Session.UserName, "SMITH, JOHN");
     EXPECT_EQ(Session.ByteLimit, 2048);
@@ -166,14 +166,14 @@ TEST_F(DoorSysTest, DataBitsNeitherSevenNorEightLeaveOutLine20) {
 
 TEST_F(DoorSysTest, ShortOrMissingFileEndsTheProgram) {
     Session.DropFilePath = directory_ + "/DOOR.SYS";
-    EXPECT_EXIT((PrintLocalScreenAtExit(), ReadDoorSys("", "")), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT((PrintLocalScreenAtExit(), ReadLineDropFile("DOORSYS", "", "")), ::testing::ExitedWithCode(1),
                 "Could not find \\( .*/DOOR.SYS \\)!");
     Session.DropFilePath = directory_;  // found, but no file to read
-    EXPECT_EXIT((PrintLocalScreenAtExit(), ReadDoorSys("", "")), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT((PrintLocalScreenAtExit(), ReadLineDropFile("DOORSYS", "", "")), ::testing::ExitedWithCode(1),
                 "Could not read \\( .* \\): it is not a regular file!");
     const DropFileLines file = SplitDropFileLines(Fixture("door.sys"));
     PlaceDropFile("DOOR.SYS", JoinLines({file.lines.begin(), file.lines.begin() + 30}, "\r\n"));
-    EXPECT_EXIT((PrintLocalScreenAtExit(), ReadDoorSys("", "")), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT((PrintLocalScreenAtExit(), ReadLineDropFile("DOORSYS", "", "")), ::testing::ExitedWithCode(1),
                 "too short: 31 lines expected, 30 found");
 }
 

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr std::size_t DorinfoLines = 12;
-
 // A rate line such as "2400 BAUD,N,8,1": the rate before the first blank and
 // the data bits 8 places after it. A line without a blank is all rate.
 void ReadRateLine(const std::string& line) {
@@ -40,12 +38,6 @@ float ParseDorinfo(const DropFileLines& file) {
     Session.CallerAlarm = 0;
     Session.NodeNumber = 1;
     return ToReal(NumberItem(file.Line(12)));
-}
-
-void ReadDorinfo(const std::string& irqText, const std::string& addrText) {
-    ReaderOpening();
-    const DropFileLines file = ReadDropFileLinesOrEnd(DorinfoLines);
-    ReaderEnding(irqText, addrText, ParseDorinfo(file));
 }
 
 void WriteDorinfo() {

@@ -49,7 +49,7 @@ TEST_F(DorinfoTest, ReadsNamePortAndRateLines) {
 
 TEST_F(DorinfoTest, LocalFileIsReadWithTheSharedEnding) {
     PlaceDropFile("DORINFO1.DEF", JoinLines(FixtureWithLine("dorinfo1.def", 5, "0 BAUD,N,8,1").lines, "\n"));
-    ReadDorinfo("", "");
+    ReadLineDropFile("RBBS", "", "");
     EXPECT_EQ(Session.BaudRate, 1);
     EXPECT_EQ(Session.SysopName, "PAT SYSOP");
     EXPECT_EQ(Session.LogoffMinute, 630 + 30);
@@ -72,7 +72,7 @@ TEST_F(DorinfoTest, WritesBackTwelveLinesWithTheFilesLineEnds) {
 TEST_F(DorinfoTest, ShortFileEndsTheProgram) {
     const DropFileLines file = SplitDropFileLines(Fixture("dorinfo1.def"));
     PlaceDropFile("DORINFO1.DEF", JoinLines({file.lines.begin(), file.lines.begin() + 11}, "\n"));
-    EXPECT_EXIT((PrintLocalScreenAtExit(), ReadDorinfo("", "")), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT((PrintLocalScreenAtExit(), ReadLineDropFile("RBBS", "", "")), ::testing::ExitedWithCode(1),
                 "too short: 12 lines expected, 11 found");
 }
 

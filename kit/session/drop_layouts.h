@@ -10,6 +10,10 @@
 // shared opening and ending.
 float ParsePcb14(std::string_view record);
 float ParsePcb12(std::string_view record);
+// The lines DOOR.SYS, CALLINFO.BBS and DORINFO1.DEF hold at least.
+constexpr std::size_t DoorSysLines = 31;
+constexpr std::size_t CallinfoLines = 29;
+constexpr std::size_t DorinfoLines = 12;
 float ParseDoorSys(const DropFileLines& file);
 float ParseCallinfo(const DropFileLines& file);
 float ParseDorinfo(const DropFileLines& file);
