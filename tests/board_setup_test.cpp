@@ -3,7 +3,9 @@
 // line named on the command line whatever the drop file says. The set-up
 // guides in docs/ give these command lines; the calls here take them from
 // the guides, with the board's placeholders filled in.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -78,9 +80,9 @@ std::string GuideBlock(const std::string& guide, const std::string& first) {
     return block;
 }
 
-// The quoted words of the guide's `args: [ ... ]` line.
-std::vector<std::string> GuideArguments(const std::string& guide) {
-    const std::string line = GuideCommand(guide, "args: [", 0);
+// The quoted words of the guide's n-th `args: [ ... ]` line.
+std::vector<std::string> GuideArguments(const std::string& guide, std::size_t n) {
+    const std::string line = GuideCommand(guide, "args: [", n);
     std::vector<std::string> words;
     for (std::size_t open = line.find('"'); open != std::string::npos; open = line.find('"', open + 1)) {
         const std::size_t close = line.find('"', open + 1);
@@ -217,10 +219,10 @@ TEST_F(BoardSetupTest, PseudoTerminalBoardsWithTheirDropFiles) {
         std::string contents;
     } cases[] = {
         {"Synchronet",
-         DoorArguments(
-             Substituted(GuideCommand("synchronet.md", "/usr/bin/tarvell ", 0), {{"%f", dropFile}, {"%#", "1"}})),
+         DoorArguments(Substituted(GuideCommand("synchronet.md", "/usr/local/bin/tarvell ", 0),
+                                   {{"%n", Path("node1")}, {"%#", "1"}})),
          DoorSys("COM1:", "\n")},
-        {"ENiGMA", Substituted(GuideArguments("enigma.md"), {{"{dropFilePath}", dropFile}, {"{node}", "1"}}),
+        {"ENiGMA", Substituted(GuideArguments("enigma.md", 0), {{"{dropFilePath}", dropFile}, {"{node}", "1"}}),
          DoorSys("COM1:", "\r\n")},
     };
     for (const auto& c : cases) {
@@ -234,22 +236,66 @@ TEST_F(BoardSetupTest, PseudoTerminalBoardsWithTheirDropFiles) {
 }
 
 // Synchronet with I/O Method "Socket" and the descriptor on the command line
-// (%h): the door speaks telnet itself, and writes the LF-only DOOR.SYS back
-// with LF.
+// (%h): its own pass-through socket, telnet already done, so the door speaks
+// none; it writes the LF-only DOOR.SYS back with LF.
 TEST_F(BoardSetupTest, SocketHandleOnTheCommandLine) {
     std::filesystem::create_directory(Path("node2"));
     WriteFile("node2/DOOR.SYS", DoorSys("COM1:", "\n"));
     CallerLine line(CallerLine::Kind::Socket);
-    const std::vector<std::string> arguments = DoorArguments(Substituted(
-        GuideCommand("synchronet.md", "/usr/bin/tarvell ", 1),
-        {{"%f", Path("node2/DOOR.SYS")}, {"%#", "2"}, {"%h", std::to_string(line.InheritedFd())}}));
+    const std::vector<std::string> arguments = DoorArguments(
+        Substituted(GuideCommand("synchronet.md", "/usr/local/bin/tarvell ", 1),
+                    {{"%n", Path("node2")}, {"%#", "2"}, {"%h", std::to_string(line.InheritedFd())}}));
     ASSERT_FALSE(arguments.empty());
+    // The board keeps the socket for itself: after the door, nothing of the
+    // caller's Enter (its LF sent apart here) may be left there for it.
+    const int boardsCopy = fcntl(line.InheritedFd(), F_DUPFD_CLOEXEC, 0);
+    ASSERT_GE(boardsCopy, 0);
     PtyProgram& door = Start(arguments, &line);
-    CallerQuits(line, door);
-    EXPECT_TRUE(TelnetOpened(line.Screen()));
+    CallerQuits(line.Screen(), [&](std::string_view text) {
+        line.Type(text);
+        line.Type("\n");
+    }, [&] { return door.WaitForExit(Patience); });
+    char left = 0;
+    EXPECT_EQ(recv(boardsCopy, &left, 1, MSG_DONTWAIT), -1) << "left for the board: " << int(left);
+    close(boardsCopy);
+    EXPECT_FALSE(TelnetOpened(line.Screen()));
     const std::string written = ReadFile("node2/DOOR.SYS");
     EXPECT_EQ(written.find('\r'), std::string::npos);
     EXPECT_TRUE(written.starts_with("COM1:\n")) << written;
+}
+
+// ENiGMA's socket mode: the board listens on {srvPort} for the door to
+// connect; the guide's bash bridge connects and hands the connection to the
+// door as descriptor 3.
+TEST_F(BoardSetupTest, EnigmaSocketModeThroughTheBashBridge) {
+    const int board = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(board, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(board, 1), 0);
+    ASSERT_EQ(getsockname(board, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::filesystem::create_directory(Path("node1"));
+    WriteFile("node1/DOOR.SYS", DoorSys("COM1:", "\r\n"));
+    const std::vector<std::string> arguments =
+        Substituted(GuideArguments("enigma.md", 1), {{"{srvPort}", std::to_string(ntohs(address.sin_port))},
+                                                     {"{dropFilePath}", Path("node1/DOOR.SYS")},
+                                                     {"{node}", "1"},
+                                                     {"/usr/local/bin/tarvell", TARVELL_BINARY}});
+    ASSERT_EQ(arguments.size(), 2u);
+    auto bridge = std::make_unique<PtyProgram>(
+        ProgramOptions{.path = "/bin/bash", .arguments = arguments, .workingDirectory = Path("")});
+    const int call = accept4(board, nullptr, nullptr, SOCK_CLOEXEC);
+    close(board);
+    ASSERT_GE(call, 0);
+    TerminalScreen caller;
+    caller.Attach(call);
+    CallerQuits(caller, [&](std::string_view text) { ASSERT_EQ(send(call, text.data(), text.size(), 0), ssize_t(text.size())); },
+                [&] { return bridge->WaitForExit(Patience); });
+    EXPECT_FALSE(TelnetOpened(caller));
+    caller.Detach();
+    close(call);
 }
 
 // Mystic on Linux: the node runs on a pseudo-terminal (MIS does the telnet),
