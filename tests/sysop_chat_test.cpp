@@ -139,9 +139,9 @@ TEST_F(SysopChat, ChatAcrossMidnightGivesItsMinutesBack) {
     ASSERT_TRUE(door->WaitForExit().exited);
     const std::vector<std::string> lines = FileLines(dir / "DOOR.SYS");
     ASSERT_GE(lines.size(), 19u);
-    // Numbers are written with a blank before and after.
-    EXPECT_EQ(lines[17], " 3600 ");  // seconds left
-    EXPECT_EQ(lines[18], " 60 ");    // minutes left
+    // The time left is what the board gave, so its lines go back as it wrote them.
+    EXPECT_EQ(lines[17], "3600");  // seconds left
+    EXPECT_EQ(lines[18], "60");    // minutes left
 }
 
 }  // namespace

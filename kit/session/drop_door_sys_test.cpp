@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,10 +111,64 @@ TEST_F(DoorSysTest, RemoteCallersPortIsOpenedWithTheFilesSettings) {
     EXPECT_EQ(ComClose(2), 0);
 }
 
-TEST_F(DoorSysTest, WritesBackEveryLineAndKeepsTheBoardsExtraLines) {
+// Only the bell flag, the calls and the time left changed.
+TEST_F(DoorSysTest, WritesBackTheChangedLinesAndKeepsEveryOther) {
     ReadFixtureForWriteBack();
     WriteDoorSys();
     EXPECT_EQ(DropFileNow(), Fixture("door_written.sys"));
+}
+
+// A board that reads the file back after the call (Synchronet does) gets
+// every line the door did not change as it wrote it, byte for byte, and a
+// changed number in its own form.
+TEST_F(DoorSysTest, ABoardsFileComesBackAsItWroteIt) {
+    const std::string written = Fixture("door_board.sys");
+    PlaceDropFile("DOOR.SYS", written);
+    ParseDoorSys(SplitDropFileLines(written));
+    Session.LogoffMinute = 630 + 60;
+    Session.CallStartDay = CallDay;
+    SetFakeTime(TenFifty, CallDay);
+    WriteDoorSys();
+    const DropFileLines before = SplitDropFileLines(written);
+    const DropFileLines after = SplitDropFileLines(DropFileNow());
+    EXPECT_EQ(after.lineEnd, "\n");
+    ASSERT_EQ(after.lines.size(), before.lines.size());
+    for (std::size_t n = 1; n <= before.lines.size(); ++n) {
+        if (n == 18 || n == 19) continue;
+        EXPECT_EQ(after.Line(n), before.Line(n)) << "line " << n;
+    }
+    EXPECT_EQ(after.Line(18), "2400");
+    EXPECT_EQ(after.Line(19), "40");
+}
+
+TEST_F(DoorSysTest, AChangedLineTakesTheBoardsForm) {
+    const struct {
+        std::size_t line;
+        const char* old;
+        std::function<void()> change;
+        const char* written;
+    } cases[] = {
+        {15, "50", [] { Session.Security = 60; }, "60"},
+        {15, " 50 ", [] { Session.Security = -5; }, " -5 "},
+        {15, "50 ", [] { Session.Security = 50; }, "50 "},  // unchanged: as it was
+        {16, "12", [] { Session.NumTimesOn = 13; }, "13"},
+        {10, "Bob Smith", [] { Session.UserName = "BOB SMITH"; }, "BOB SMITH"},
+        {12, "555", [] { Session.HomePhone = "555-0100"; }, "555-0100"},
+        {12, "  555  ", [] {}, "  555  "},
+        {8, "y", [] { Session.BellFlag = -1; }, "Y"},  // read as no
+        {8, "Y", [] { Session.BellFlag = 0; }, "N"},
+        {20, "gr", [] { Session.GraphicsMode = 1; }, "GR"},  // read as no graphics
+        {20, "GR", [] { Session.GraphicsMode = 0; }, "NG"},  // 8 data bits
+    };
+    for (const auto& c : cases) {
+        Session = SessionState{};
+        const DropFileLines file = FixtureWithLine("door_board.sys", c.line, c.old);
+        PlaceDropFile("DOOR.SYS", JoinLines(file.lines, "\n"));
+        ParseDoorSys(file);
+        c.change();
+        WriteDoorSys();
+        EXPECT_EQ(SplitDropFileLines(DropFileNow()).Line(c.line), c.written) << c.line << " '" << c.old << "'";
+    }
 }
 
 // The board's user owns the drop file; the door runs as another user.
@@ -151,17 +206,19 @@ TEST_F(DoorSysTest, LinefeedFileIsReadAndWrittenBackWithLinefeeds) {
     EXPECT_EQ(DropFileNow(), Replace(Replace(Fixture("door_written.sys"), "\r\n", "\n"), "COM2:", "COM0:"));
 }
 
-TEST_F(DoorSysTest, DataBitsNeitherSevenNorEightLeaveOutLine20) {
+// Leaving line 20 out would move every later line to another item.
+TEST_F(DoorSysTest, DataBitsNeitherSevenNorEightStillWriteLine20) {
     PlaceDropFile("DOOR.SYS", Fixture("door.sys"));
     ParseDoorSys(SplitDropFileLines(DropFileNow()));
     Session.GraphicsMode = 0;
     WriteFileBytes(Session.DropFilePath, JoinLines(FixtureWithLine("door.sys", 3, "0").lines, "\r\n"));
     WriteDoorSys();
     const DropFileLines written = SplitDropFileLines(DropFileNow());
-    ASSERT_EQ(written.lines.size(), 32u);
-    EXPECT_EQ(written.Line(3), " 0 ");
-    EXPECT_EQ(written.Line(20), " 23 ");  // PageLength moves up
-    EXPECT_EQ(written.Line(31), "EXTRA LINE ONE");
+    ASSERT_EQ(written.lines.size(), 33u);
+    EXPECT_EQ(written.Line(3), "0");
+    EXPECT_EQ(written.Line(20), "NG");
+    EXPECT_EQ(written.Line(21), "23");
+    EXPECT_EQ(written.Line(32), "EXTRA LINE ONE");
 }
 
 TEST_F(DoorSysTest, ShortOrMissingFileEndsTheProgram) {
