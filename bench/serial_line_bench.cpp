@@ -1,16 +1,21 @@
-// The caller's line against `cat` on the same kind of line, in one run:
+// The caller's line against `cat` on the same kind of line, in one run, on a
+// pseudo-terminal and on loopback TCP as a telnet caller's (its own end
+// sending each write at once, the door's end as a listener hands it over):
 // a 10,000-row search result sent through the driver one character a call
 // (colour sequences and line ends as whole texts) and through the kit's own
 // PrintText one field a call, with the local screen headless; the bytes per
 // write() call these make; and the time from a caller's key to its echo (on
-// a socket also through the kit and its telnet, against cat key by key).
+// TCP also through the kit and its telnet, against cat key by key).
 // Given the path of tarvell it also runs the door itself on a list of 10,000
 // entries: the search result (the median of several searches, each against
-// cat of its bytes, with the processor time the door used), the echo at the
-// menu (median and 99th percentile, each key followed by one to an echoing
-// cat), the processor and wake-ups it uses asleep at the menu, the door's
-// peak memory through the session, and its start-up to the first menu
-// against starting /bin/true the same way.
+// cat of its bytes, with the processor time the door used), every page pause
+// of the whole list (Enter to the next page's prompt), the echo at the menu
+// (median and 99th percentile, each key followed by one to an echoing cat),
+// the processor and wake-ups it uses asleep at the menu, the door's peak
+// memory through the session, and its start-up to the first menu against
+// starting /bin/true the same way: on TCP with a caller whose terminal
+// answers the cursor probe, one that answers only telnet, and a silent one.
+// Last come the TCP figures beside the pseudo-terminal's.
 // Prints figures and ratios; it is not a test.
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,7 +23,6 @@
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -38,6 +42,7 @@
 #include "driver/caller_stream.h"
 #include "driver/clock.h"
 #include "driver/local_terminal.h"
+#include "driver/loopback_call.h"
 #include "driver/serial_driver.h"
 #include "driver/serial_ports.h"
 #include "driver/serial_service.h"
@@ -53,6 +58,9 @@ constexpr int Rows = 10000;
 constexpr int EchoRounds = 2000;
 constexpr size_t DoorEchoKeys = 500;
 constexpr int StartRounds = 40;
+constexpr int SilentStartRounds = 5;  // each waits out the door's fixed time
+constexpr int PageRows = 19;          // the listing's page
+constexpr const char* PausePrompt = "to continue.";
 constexpr int SearchRounds = 15;
 constexpr int IdleSeconds = 5;
 
@@ -140,7 +148,7 @@ void MakeRaw(int fd) {
 }
 
 struct Line {
-    int door = -1;    // the door's end (pty slave, socket end)
+    int door = -1;    // the door's end (pty slave, TCP socket)
     int caller = -1;  // the caller's end
     std::string spec;
 };
@@ -154,10 +162,11 @@ Line MakePty() {
     return line;
 }
 
-Line MakeSocket() {
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) std::exit(1);
-    return {pair[0], pair[1], "FD:" + std::to_string(pair[0])};
+Line MakeTcp() {
+    Line line;
+    if (!LoopbackCall(line.door, line.caller)) std::exit(1);
+    line.spec = "FD:" + std::to_string(line.door);
+    return line;
 }
 
 void CloseLine(Line& line) {
@@ -344,10 +353,16 @@ double DoorEchoMicros(Line line, bool throughTelnet = false, const Line* catLine
     return micros;
 }
 
+// What the caller's side answers of what the door asks at its start: as a
+// telnet client without a terminal type to tell, on a UTF-8 terminal that
+// reports where its cursor is or on one that does not; or nothing at all.
+enum class Answers { TelnetAndProbe, TelnetOnly, Nothing };
+
 // The door itself, with a caller on `line`.
 class DoorRun {
 public:
-    DoorRun(const char* tarvell, Line line) : line_(line) {
+    DoorRun(const char* tarvell, Line line, Answers answers = Answers::TelnetAndProbe)
+        : line_(line), answers_(answers) {
         char name[] = "/tmp/serial_line_door.XXXXXX";
         dir_ = mkdtemp(name);
         Write("door.cfg", dir_ + "/DOOR.SYS\r\nBench Board\r\nSam\r\nSysop\r\n");
@@ -393,11 +408,11 @@ public:
             received_.append(buffer, static_cast<size_t>(n));
         }
     }
-    // A telnet client without a terminal type to tell, on a UTF-8 terminal
-    // that reports where its cursor is, as the door asks at its start.
     void AnswerAsATerminal(std::string_view bytes) {
+        if (answers_ == Answers::Nothing) return;
         if (bytes.find("\xff\xfd\x18") != std::string_view::npos) Type("\xff\xfc\x18");
-        if (bytes.find("\x1b[6n") != std::string_view::npos) Type("\x1b[1;2R");
+        if (answers_ == Answers::TelnetAndProbe && bytes.find("\x1b[6n") != std::string_view::npos)
+            Type("\x1b[1;2R");
     }
     void Type(const std::string& keys) {
         if (write(line_.caller, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) std::exit(1);
@@ -408,6 +423,8 @@ public:
     void Forget() { received_.clear(); }
     void Reserve(size_t bytes) { received_.reserve(bytes); }
     std::string Bytes(size_t from, size_t to) const { return received_.substr(from, to - from); }
+    // The door speaks UTF-8 to the caller: its menu's rules came as such.
+    bool SpeaksUtf8() const { return received_.find("\u2500") != std::string::npos; }
     // The door's peak memory so far in KiB (its own: a fork's rusage would
     // count the bench's pages from before the exec).
     long PeakKiB() const {
@@ -466,6 +483,7 @@ private:
         std::fclose(out);
     }
     Line line_;
+    Answers answers_;
     std::string dir_;
     std::string received_;
     pid_t pid_ = -1;
@@ -489,14 +507,49 @@ void ReportForComparison(const char* kind, double door, double cat) {
     std::printf("%-28s door %10.3f ms   cat %10.3f ms   ratio %5.2f (for comparison)\n", kind, door, cat, door / cat);
 }
 
-void RunTheDoor(const char* tarvell, bool socket) {
-    const char* name = socket ? "socket" : "pty";
-    auto make = socket ? MakeSocket : MakePty;
+// The whole list, a page at a time: from each Enter to the next full page's
+// pause prompt, in milliseconds; then back at the menu. Empty when the door
+// stopped answering.
+std::vector<double> PagePauses(DoorRun& door) {
+    std::vector<double> times;
+    door.Forget();
+    door.Type("1\r");
+    if (door.WaitFor("=>") == std::string::npos) return {};
+    door.Forget();
+    door.Type("\r");
+    if (door.WaitFor(PausePrompt) == std::string::npos) return {};
+    // The last page is short and ends with the abbreviations: it is not timed.
+    for (int page = 2; page <= Rows / PageRows; ++page) {
+        door.Forget();
+        const auto typed = Clock::now();
+        door.Type("\r");
+        if (door.WaitFor(PausePrompt) == std::string::npos) return {};
+        times.push_back(1e3 * Seconds(Clock::now() - typed));
+    }
+    door.Forget();
+    door.Type("\r");
+    if (door.WaitFor(PausePrompt) == std::string::npos) return {};
+    door.Forget();
+    door.Type("\r");
+    if (door.WaitFor("Select =>") == std::string::npos) return {};
+    return times;
+}
+
+// The medians of the figures the pty's and TCP's are set beside.
+struct LineFigures {
+    double searchMs = 0;
+    double pauseMs = 0;
+};
+
+LineFigures RunTheDoor(const char* tarvell, bool tcp) {
+    const char* name = tcp ? "tcp" : "pty";
+    auto make = tcp ? MakeTcp : MakePty;
     Line line = make(), echoLine = make();
     DoorRun door(tarvell, line);
+    LineFigures figures;
     if (door.WaitFor("Select =>") == std::string::npos) {
         std::printf("%s door: no menu\n", name);
-        return;
+        return figures;
     }
     // The search several times over, against cat as often: the medians.
     std::vector<double> searches, cats, processor;
@@ -505,14 +558,14 @@ void RunTheDoor(const char* tarvell, bool socket) {
     for (int round = 0; round < SearchRounds; ++round) {
         door.Forget();
         door.Type("1\r");
-        if (door.WaitFor("=>", door.Received()) == std::string::npos) return;
+        if (door.WaitFor("=>", door.Received()) == std::string::npos) return figures;
         const size_t from = door.Received();
         const double before = Total(door.ThreadSeconds());
         const auto start = Clock::now();
         door.Type("BOARD\r");
-        to = door.WaitFor("to continue.", from);
+        to = door.WaitFor(PausePrompt, from);
         const auto end = Clock::now();
-        if (to == std::string::npos) return;
+        if (to == std::string::npos) return figures;
         processor.push_back(Total(door.ThreadSeconds()) - before);
         searches.push_back(Seconds(end - start));
         const std::string stream = door.Bytes(from, to);
@@ -522,15 +575,25 @@ void RunTheDoor(const char* tarvell, bool socket) {
         CloseLine(catLine);
         unlink(file.c_str());
         door.Type("\r");
-        if (door.WaitFor("Select =>", to) == std::string::npos) return;
+        if (door.WaitFor("Select =>", to) == std::string::npos) return figures;
     }
-    Report((std::string(name) + " tarvell search").c_str(), 1e3 * Median(searches), 1e3 * Median(cats), "ms", 1.5);
+    figures.searchMs = 1e3 * Median(searches);
+    Report((std::string(name) + " tarvell search").c_str(), figures.searchMs, 1e3 * Median(cats), "ms", 1.5);
     // On a shared machine the fastest round of each shows its own cost best.
     Report((std::string(name) + " tarvell search, fastest").c_str(),
            1e3 * *std::min_element(searches.begin(), searches.end()), 1e3 * *std::min_element(cats.begin(), cats.end()),
            "ms", 1.5);
     std::printf("%-28s door %10.3f ms of processor time in the search, all threads\n",
                 (std::string(name) + " tarvell processor").c_str(), 1e3 * Median(processor));
+    const std::vector<double> pauses = PagePauses(door);
+    if (pauses.empty()) {
+        std::printf("%s door: the pages stopped\n", name);
+        return figures;
+    }
+    figures.pauseMs = Median(pauses);
+    std::printf("%-28s door %10.3f ms median, %.3f ms p99, Enter to the next page (%zu pages)\n",
+                (std::string(name) + " tarvell page pause").c_str(), figures.pauseMs, Percentile(pauses, 0.99),
+                pauses.size());
 
     // Each key to the door is followed by one to cat, so that both meet the
     // machine in the same state.
@@ -548,7 +611,7 @@ void RunTheDoor(const char* tarvell, bool socket) {
         catTimes.push_back(KeyToEchoMicros(echoLine.caller));
     }
     StopCat(cat);
-    if (times.size() < DoorEchoKeys) return;
+    if (times.size() < DoorEchoKeys) return figures;
     Report((std::string(name) + " tarvell key to echo").c_str(), Median(times), Median(catTimes), "us", 1.1);
     Report((std::string(name) + " tarvell key to echo, p99").c_str(), Percentile(times, 0.99),
            Percentile(catTimes, 0.99), "us", 1.1);
@@ -570,6 +633,7 @@ void RunTheDoor(const char* tarvell, bool socket) {
     std::printf("%-28s door %10.2f MiB peak memory through the session (target at most 2)%s\n", (std::string(name) + " tarvell").c_str(),
                 peak / 1024.0, door.Ended() ? "" : "; the door did not end with code 0");
     for (Line* each : {&line, &echoLine}) CloseLine(*each);
+    return figures;
 }
 
 // A program started as the bench starts the door: forked, in the door's
@@ -589,30 +653,57 @@ double TrueSeconds(const std::string& directory) {
     return Seconds(Clock::now() - start);
 }
 
+// The median start-up in milliseconds (negative when the door showed no
+// menu), and whether the door spoke UTF-8 to the caller every time.
+struct StartFigures {
+    double ms = -1;
+    bool utf8 = false;
+};
+
 // From the door's start to its first menu on the caller's screen, against
 // starting /bin/true the same way: the medians of several starts.
-void ReportStartUp(const char* tarvell, bool socket) {
-    const char* name = socket ? "socket" : "pty";
-    auto make = socket ? MakeSocket : MakePty;
+StartFigures ReportStartUp(const char* tarvell, bool tcp, Answers answers, int rounds = StartRounds) {
+    const char* name = !tcp                                ? "pty start-up"
+                       : answers == Answers::TelnetAndProbe ? "tcp start-up, both"
+                       : answers == Answers::TelnetOnly     ? "tcp start-up, telnet"
+                                                            : "tcp start-up, silent";
+    auto make = tcp ? MakeTcp : MakePty;
     std::vector<double> doors, trues;
-    for (int round = 0; round < StartRounds; ++round) {
+    bool utf8 = true;
+    for (int round = 0; round < rounds; ++round) {
         Line line = make();
         {
-            DoorRun door(tarvell, line);
+            DoorRun door(tarvell, line, answers);
             if (door.WaitFor("Select =>") == std::string::npos) {
-                std::printf("%s door: no menu\n", name);
-                return;
+                std::printf("%s: no menu\n", name);
+                return {};
             }
             doors.push_back(Seconds(Clock::now() - door.Started()));
+            utf8 = utf8 && door.SpeaksUtf8();
             door.Type("5\r");
             door.Ended();
         }
         CloseLine(line);
         trues.push_back(TrueSeconds("/tmp"));
     }
-    std::printf("%-28s door %10.3f ms   true %9.3f ms   ratio %5.2f (target 1.2)\n",
-                (std::string(name) + " tarvell start-up").c_str(), 1e3 * Median(doors), 1e3 * Median(trues),
-                Median(doors) / Median(trues));
+    std::printf("%-28s door %10.3f ms   true %9.3f ms   ratio %5.2f (target 1.2)%s\n",
+                name, 1e3 * Median(doors), 1e3 * Median(trues),
+                Median(doors) / Median(trues), utf8 ? ", UTF-8 recognised" : "");
+    return {1e3 * Median(doors), utf8};
+}
+
+// The figures: a TCP caller's against a pty caller's, from this run.
+void ReportTcpBesidePty(const LineFigures& pty, const LineFigures& tcp, const StartFigures& ptyStart,
+                        const StartFigures& both, const StartFigures& telnet, const StartFigures& silent) {
+    std::printf("page pause, median            tcp %9.3f ms   pty %9.3f ms   difference %7.3f ms (target at most 1)\n",
+                tcp.pauseMs, pty.pauseMs, tcp.pauseMs - pty.pauseMs);
+    std::printf("10,000-row search result      tcp %9.3f ms   pty %9.3f ms   ratio %5.2f (target at most 1.5)\n",
+                tcp.searchMs, pty.searchMs, tcp.searchMs / pty.searchMs);
+    std::printf("start-up, telnet answered     tcp %9.3f ms   pty %9.3f ms   (target at most 50 ms)\n", telnet.ms,
+                ptyStart.ms);
+    std::printf("start-up, both answered       tcp %9.3f ms   pty %9.3f ms   UTF-8 %s\n", both.ms, ptyStart.ms,
+                both.utf8 ? "recognised" : "NOT recognised");
+    std::printf("start-up, silent              tcp %9.3f ms   (at most the fixed 500 ms and start-up)\n", silent.ms);
 }
 
 }  // namespace
@@ -624,9 +715,9 @@ int main(int argc, char** argv) {
     const std::string file = WriteTempFile(stream);
     std::printf("search result: %d rows, %zu bytes\n", Rows, stream.size());
 
-    for (const bool socket : {false, true}) {
-        const char* name = socket ? "socket" : "pty";
-        auto make = socket ? MakeSocket : MakePty;
+    for (const bool tcp : {false, true}) {
+        const char* name = tcp ? "tcp" : "pty";
+        auto make = tcp ? MakeTcp : MakePty;
         Line a = make(), b = make(), c = make(), d = make(), e = make(), f = make();
         double bytesPerWrite = 0;
         const double cat = CatStreamSeconds(a, file.c_str(), stream.size());
@@ -645,11 +736,11 @@ int main(int argc, char** argv) {
         const double catEcho = CatEchoMicros(c);
         const double doorEcho = DoorEchoMicros(d);
         Report((std::string(name) + " key to echo").c_str(), doorEcho, catEcho, "us", 1.2);
-        if (socket) {
+        if (tcp) {
             Line g = make(), h = make();
             double telnetCat = 0;
             const double telnetEcho = DoorEchoMicros(g, true, &h, &telnetCat);
-            Report("socket telnet key to echo", telnetEcho, telnetCat, "us", 1.1);
+            Report("tcp telnet key to echo", telnetEcho, telnetCat, "us", 1.1);
             for (Line* line : {&g, &h}) CloseLine(*line);
         }
         for (Line* line : {&a, &b, &c, &d, &e, &f}) CloseLine(*line);
@@ -660,10 +751,14 @@ int main(int argc, char** argv) {
             std::printf("no program %s\n", argv[1]);
             return 1;
         }
-        for (const bool socket : {false, true}) {
-            RunTheDoor(tarvell, socket);
-            ReportStartUp(tarvell, socket);
-        }
+        const LineFigures pty = RunTheDoor(tarvell, false);
+        const LineFigures tcp = RunTheDoor(tarvell, true);
+        const StartFigures ptyStart = ReportStartUp(tarvell, false, Answers::Nothing);
+        const StartFigures both = ReportStartUp(tarvell, true, Answers::TelnetAndProbe);
+        const StartFigures telnet = ReportStartUp(tarvell, true, Answers::TelnetOnly);
+        const StartFigures silent = ReportStartUp(tarvell, true, Answers::Nothing, SilentStartRounds);
+        std::printf("== a caller on TCP beside one on a pseudo-terminal\n");
+        ReportTcpBesidePty(pty, tcp, ptyStart, both, telnet, silent);
     } else {
         std::printf("give the path of tarvell to run the door itself as well\n");
     }

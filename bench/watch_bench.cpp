@@ -1,9 +1,9 @@
 // The sysop's console for a door without a terminal, in one run: the real
-// door on a socket, a watching terminal speaking the node's protocol on its
+// door with a caller on loopback TCP, a watching terminal speaking the node's protocol on its
 // socket, and `cat` on the same kinds of line for the baselines. Figures: a
 // caller's key to the frame that shows it on the watching terminal (target
 // one paint frame, 40 ms); a watcher's key to its echo at the caller against
-// a round trip through cat on a socket (target 1 ms more); a watched door's
+// a round trip through cat on loopback TCP (target 1 ms more); a watched door's
 // echo to its caller against cat (target 1.1x); and the wake-ups a second of
 // a door asleep at its menu, listening for watchers, against the same door
 // with a sysop terminal, which does not listen (target at most 1 more).
@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench/door_process.h"
+#include "driver/loopback_call.h"
 
 namespace {
 
@@ -86,12 +87,11 @@ public:
         Write("door.cfg", dir_ + "/DOOR.SYS\r\nBench Board\r\nSam\r\nSysop\r\n");
         Write("DOOR.SYS", BenchDoorSys());
         mkdir((dir_ + "/run").c_str(), 0700);
-        int ends[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) std::exit(1);
-        caller = ends[0];
+        int line = -1;
+        if (!LoopbackCall(line, caller)) std::exit(1);
         int slave = -1;
         if (withTerminal && openpty(&terminal, &slave, nullptr, nullptr, nullptr) != 0) std::exit(1);
-        const std::string option = "LINE=FD:" + std::to_string(ends[1]);
+        const std::string option = "LINE=FD:" + std::to_string(line);
         const std::string runtime = "XDG_RUNTIME_DIR=" + dir_ + "/run";
         pid = fork();
         if (pid == 0) {
@@ -102,11 +102,11 @@ public:
             dup2(withTerminal ? slave : null, 0);
             dup2(withTerminal ? slave : null, 1);
             dup2(null, 2);
-            fcntl(ends[1], F_SETFD, 0);
+            fcntl(line, F_SETFD, 0);
             execl(tarvell, tarvell, "door.cfg", option.c_str(), "NOTELNET", "CP437", static_cast<char*>(nullptr));
             _exit(127);
         }
-        close(ends[1]);
+        close(line);
         if (slave >= 0) close(slave);
         if (withTerminal) drainer_ = std::thread([this] { while (!ReadSome(terminal, 200).empty() || !stop_) {} });
     }
@@ -186,22 +186,22 @@ std::vector<double> KeyTimes(int typist, Seen sees) {
     return times;
 }
 
-// The round trip through cat on a socket: the baseline of both echo figures.
+// The round trip through cat on loopback TCP: the baseline of both echo figures.
 double CatEchoMicros() {
-    int ends[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) std::exit(1);
+    int line = -1, caller = -1;
+    if (!LoopbackCall(line, caller)) std::exit(1);
     const pid_t cat = fork();
     if (cat == 0) {
-        dup2(ends[1], 0);
-        dup2(ends[1], 1);
+        dup2(line, 0);
+        dup2(line, 1);
         execlp("cat", "cat", static_cast<char*>(nullptr));
         _exit(127);
     }
-    close(ends[1]);
-    const double micros = Median(KeyTimes(ends[0], [&] { ReadSome(ends[0]); }));
+    close(line);
+    const double micros = Median(KeyTimes(caller, [&] { ReadSome(caller); }));
     kill(cat, SIGTERM);
     waitpid(cat, nullptr, 0);
-    close(ends[0]);
+    close(caller);
     return micros;
 }
 

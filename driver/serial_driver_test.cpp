@@ -1,6 +1,5 @@
 #include "driver/serial_driver.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -16,6 +15,7 @@
 #include <string>
 
 #include "driver/local_terminal.h"
+#include "driver/loopback_call.h"
 #include "driver/serial_line.h"
 #include "driver/serial_ports.h"
 #include "driver/serial_service.h"
@@ -456,23 +456,6 @@ TEST_F(SerialDriver, StdioTerminalIsSetRawAndGivenBack) {
     EXPECT_TRUE(SameSettings(before, pty.Settings()));
 }
 
-// The door's end of a call over loopback TCP; the caller's end in caller.
-int LoopbackCall(int& caller) {
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int door = -1;
-    if (listener >= 0 && caller >= 0 && bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-        listen(listener, 1) == 0 && getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
-        connect(caller, reinterpret_cast<sockaddr*>(&address), length) == 0)
-        door = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (listener >= 0) close(listener);
-    return door;
-}
-
 int NoDelay(int fd) {
     int on = -1;
     socklen_t size = sizeof on;
@@ -485,9 +468,8 @@ int NoDelay(int fd) {
 TEST_F(SerialDriver, ATcpLineSendsAtOnceWhileTheDoorHasIt) {
     for (const bool stdio : {false, true}) {
         SCOPED_TRACE(stdio ? "STDIO" : "FD:n");
-        int caller = -1;
-        const int door = LoopbackCall(caller);
-        ASSERT_GE(door, 0);
+        int door = -1, caller = -1;
+        ASSERT_TRUE(LoopbackCall(door, caller));
         ASSERT_EQ(NoDelay(door), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);

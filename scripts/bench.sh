@@ -13,7 +13,7 @@ echo "== listing rows (10,000 coloured rows, then the processor used at a prompt
 build/bench/listing_rows_bench 30
 echo "== pause (processor used by a pause, with and without a key typed)"
 build/bench/pause_bench
-echo "== caller's line (search result and echo against cat, the door's peak memory)"
+echo "== caller's line, pty and loopback TCP (search result, page pauses and echo against cat, start-up, peak memory)"
 build/bench/serial_line_bench build/door/tarvell
 echo "== nodes (processes adding, changing and deleting on one list; changes refused, the list at the end)"
 build/bench/node_mix_bench 10 8
