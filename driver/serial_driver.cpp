@@ -144,6 +144,7 @@ int16_t ComSuspend(int16_t port) {
     // What gathered has left the ring: it goes out before the line is let go.
     FlushWithoutWaiting(*block);
     block->suspended.store(true);
+    WakeService();  // it watches the line for its hang-up only from now on
     return ComOk;
 }
 

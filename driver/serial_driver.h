@@ -17,6 +17,8 @@ int16_t ComOpen(int16_t port, int16_t rateCode, int16_t parity, int16_t stopBits
 int16_t ComSetCtsFlow(int16_t port, int16_t on);
 int16_t ComSetDtr(int16_t port, int16_t on);
 int16_t ComSetRts(int16_t port, int16_t on);
+// A suspended line is neither read nor written until ComResume; its hang-up
+// is still seen (carrier detect goes, and a waiting foreground is woken).
 int16_t ComSuspend(int16_t port);
 int16_t ComResume(int16_t port);
 int16_t ComRead(int16_t port, int16_t maxCount, std::string& text);

@@ -60,6 +60,12 @@ bool Serviceable(const PortBlock& block) {
     return block.open.load() && !block.suspended.load() && !block.hungUp.load();
 }
 
+// A suspended line is neither read nor written, but its hang-up is still
+// seen: a caller who leaves while the sysop is in the shell ends the call.
+bool WatchedForHangUpOnly(const PortBlock& block) {
+    return block.open.load() && block.suspended.load() && !block.hungUp.load();
+}
+
 void HangUp(PortBlock& block) {
     if (block.hungUp.exchange(true)) return;
     block.modemStatus.store(HungUpStatus(block.modemStatus.load()));
@@ -211,8 +217,13 @@ int BuildPollSet(pollfd* fds, Watch* watches, int& count, bool& pendingSeen) {
     fds[count] = {kickFd, POLLIN, 0};
     watches[count++] = {nullptr, 0, false};
     for (PortBlock& block : PortBlocks) {
-        if (!Serviceable(block)) continue;
+        if (!Serviceable(block) && !WatchedForHangUpOnly(block)) continue;
         if (block.lineState.hasModemLines) waitNanos = std::min(waitNanos, ModemReadNanos);
+        if (WatchedForHangUpOnly(block)) {
+            fds[count] = {block.lineState.readFd, POLLRDHUP, 0};
+            watches[count++] = {&block, block.generation, true};
+            continue;
+        }
         // A line the foreground watches is left to it; once it stops, the
         // thread reads the line again from its next look on (the door's next
         // output wakes it, and the door's next wait reads the line itself).
@@ -241,8 +252,13 @@ bool ServiceEvents(const pollfd* fds, const Watch* watches, int count) {
     bool arrived = false;
     for (int i = 1; i < count; ++i) {
         PortBlock& block = *watches[i].block;
-        if (watches[i].generation != block.generation || !Serviceable(block)) continue;
         const short events = fds[i].revents;
+        if (watches[i].generation != block.generation) continue;
+        if (WatchedForHangUpOnly(block)) {
+            if (events & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) HangUp(block);
+            continue;
+        }
+        if (!Serviceable(block)) continue;
         const bool lineHungUp = (events & (POLLHUP | POLLERR | POLLNVAL)) != 0;
         // Bytes on a line the foreground watches are the foreground's to take.
         const bool input = (events & POLLIN) && !block.foregroundWatching.load();
@@ -252,6 +268,7 @@ bool ServiceEvents(const pollfd* fds, const Watch* watches, int count) {
         if (Serviceable(block) && (events & POLLOUT)) Send(block, now);
     }
     for (PortBlock& block : PortBlocks) {
+        if (WatchedForHangUpOnly(block)) ReadModemLines(block, now);
         if (!Serviceable(block)) continue;
         ReadModemLines(block, now);
         int64_t unused = INT64_MAX;

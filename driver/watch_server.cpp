@@ -14,6 +14,7 @@
 #include "driver/screen_image.h"
 #include "driver/steady_time.h"
 #include "driver/video_memory.h"
+#include "driver/wakeup.h"
 #include "driver/watch_protocol.h"
 #include "driver/watcher.h"
 #include "driver/whole_rounding.h"
@@ -379,16 +380,22 @@ void WatchKeyTakenLocally() { keyFromHolder = false; }
 
 bool WatchShellWanted() { return keyFromHolder && holder >= 0; }
 
-void WatchRunShell(const std::string& directory) {
+void WatchRunShell(const std::string& directory, bool (*callEnding)()) {
     if (holder < 0) return;
     const int index = holder;
     Watcher& watcher = *watchers[index];
     watcher.inShell = true;
     QueueText(watcher, WatchKind::Shell, directory);
-    // The call waits for the sysop, as it does for a shell at the door's own terminal.
+    // The call waits for the sysop, as it does for a shell at the door's own
+    // terminal, unless it must end.
     while (watcher.inShell && !watcher.broken && !watcher.ending) {
-        pollfd fd{watcher.fd, static_cast<short>(POLLIN | (watcher.Pending() ? POLLOUT : 0)), 0};
-        if (poll(&fd, 1, -1) < 0 && errno != EINTR) break;
+        pollfd fds[2] = {{watcher.fd, static_cast<short>(POLLIN | (watcher.Pending() ? POLLOUT : 0)), 0},
+                         {WakeupFd(), POLLIN, 0}};
+        if (poll(fds, fds[1].fd >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) break;
+        if (fds[1].revents & POLLIN) {
+            DrainWakeup();
+            if (callEnding()) break;
+        }
         Flush(watcher);
         ReadFrom(index);
     }

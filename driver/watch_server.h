@@ -45,7 +45,10 @@ void WatchKeyTakenLocally();
 bool WatchShellWanted();
 // Runs the sysop's shell on the terminal holding the keyboard, in the door's
 // directory, and waits until the sysop leaves it (or that terminal goes).
-void WatchRunShell(const std::string& directory);
+// callEnding is asked each time the door is woken meanwhile (wakeup.h); once
+// it says the call must end, the wait is over and the shell runs on at the
+// watching terminal, which is told why the call ended when the door ends.
+void WatchRunShell(const std::string& directory, bool (*callEnding)());
 // The wait: whether a key is already waiting, how long a pending escape may
 // be waited on (negative: none), the descriptors to add to the poll (at most
 // WatchPollRoom) and what the poll found on them.

@@ -1,9 +1,13 @@
 // The sysop's shell during a remote call: the caller waits on the line, the
 // screen is kept in PV40.BSV while the shell runs and comes back afterwards.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <termios.h>
 
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "listfile/cp437.h"
 #include "tests/sysop_call.h"
@@ -66,6 +70,29 @@ protected:
                            "i=0; while [ ! -e shell-may-end ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n");
     }
     void LetShellEnd() { std::ofstream(dir / "shell-may-end") << ""; }
+
+    // The board ends the door, or the caller hangs up, while the sysop is in
+    // a shell that would run for minutes: the call ends at once, its end
+    // logged, and the shell is hung up on.
+    void EndDuringTheShell(const std::function<void()>& end, const std::string& reason) {
+        const std::string shell = ShellScript(
+            "echo $$ > shell-pid\ntouch shell-started\n"
+            "i=0; while [ $i -lt 2400 ]; do sleep 0.05; i=$((i+1)); done\ntouch shell-ran-out");
+        ASSERT_TRUE(StartCall({.line = CallerLine::Kind::Socket, .environment = {{"SHELL", shell}}}));
+        door->Press(Key::F5);
+        ASSERT_TRUE(WaitForFile(dir / "shell-started"));
+        end();
+        const ExitStatus exit = door->WaitForExit(EndPatience);
+        ASSERT_TRUE(exit.exited) << "the door waited for the shell";
+        EXPECT_EQ(exit.code, 0);
+        const std::vector<std::string> log = FileLines(dir / "tarvell.log");
+        ASSERT_FALSE(log.empty());
+        EXPECT_TRUE(log.back().ends_with("call end: " + reason + ", 0 minutes used")) << log.back();
+        const pid_t shellPid = std::stoi(ReadFile(dir / "shell-pid"));
+        EXPECT_TRUE(Local().WaitUntil([&] { return kill(shellPid, 0) != 0; }, EndPatience)) << "the shell runs on";
+        EXPECT_FALSE(fs::exists(dir / "shell-ran-out"));
+    }
+    static constexpr double EndPatience = 30;
 };
 
 TEST_F(SysopShell, CallerWaitsWhileTheScreenIsKeptInTheSaveFile) {
@@ -196,6 +223,29 @@ TEST_F(SysopShell, ShellDuringAChatComesBackIntoTheChat) {
     door->Press(Key::Escape);
     EXPECT_TRUE(Caller().WaitForText("Sysop ended chat at "));
     EXPECT_TRUE(Caller().WaitUntil([&] { return LastRowWith(Caller(), MenuPrompt) > RowWith(Caller(), "backok"); }, 5));
+}
+
+TEST_F(SysopShell, TheBoardsSigtermDuringTheShellEndsTheCall) {
+    EndDuringTheShell([&] { door->Signal(SIGTERM); }, "ended by SIGTERM");
+}
+
+TEST_F(SysopShell, AHangUpDuringTheShellEndsTheCall) {
+    EndDuringTheShell([&] { caller->Close(); }, "carrier lost");
+}
+
+// Ctrl-C typed into the shell is the shell's alone: the shell has the
+// terminal's foreground to itself, and the call goes on.
+TEST_F(SysopShell, CtrlCInTheShellReachesOnlyTheShell) {
+    const std::string shell = Shell("trap 'echo got-int > int.txt' INT");
+    ASSERT_TRUE(StartCall({.line = CallerLine::Kind::Socket, .environment = {{"SHELL", shell}}}));
+    door->Press(Key::F5);
+    ASSERT_TRUE(WaitForFile(dir / "shell-started"));
+    door->Type("\x03");
+    ASSERT_TRUE(WaitForFile(dir / "int.txt"));
+    LetShellEnd();
+    EXPECT_TRUE(Caller().WaitForText(BackMessage));
+    caller->Type("1\r");
+    EXPECT_TRUE(Caller().WaitForText("Type BBS Name to Search for"));
 }
 
 TEST_F(SysopShell, ShellThatCannotStartLeavesTheCallAsItWas) {

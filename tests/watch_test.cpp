@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -135,6 +137,31 @@ protected:
                                           Patience);
     }
     fs::path Socket() const { return runtime / "tarvell" / "node1"; }
+
+    // The call ends (end()) while the sysop is in a shell at a watching
+    // terminal: the door ends without waiting for it, the shell runs on
+    // there, and once it is left the watcher says why the call ended.
+    void EndDuringAWatchersShell(const std::function<void()>& end, const std::string& reason) {
+        ASSERT_TRUE(StartHeadlessCall());
+        std::vector<std::pair<std::string, std::string>> environment = Environment();
+        environment.emplace_back("SHELL", ShellScript("echo $$ > shell-pid; touch shell-started\n"
+                                                      "i=0; while [ ! -e shell-may-end ] && [ $i -lt 2400 ]; do "
+                                                      "sleep 0.05; i=$((i+1)); done"));
+        watchers.push_back(std::make_unique<PtyProgram>(
+            ProgramOptions{.path = TARVELL_BINARY, .arguments = {"--watch", "1"}, .environment = environment}));
+        PtyProgram& watcher = *watchers.back();
+        ASSERT_TRUE(watcher.WaitForText(MenuTitle, Patience));
+        watcher.Press(Key::F5);
+        ASSERT_TRUE(WaitForFile(dir / "shell-started", Patience));
+        end();
+        const ExitStatus exit = door->WaitForExit(Patience);
+        ASSERT_TRUE(exit.exited) << "the door waited for the shell";
+        EXPECT_EQ(exit.code, 0);
+        EXPECT_EQ(kill(std::stoi(ReadFile(dir / "shell-pid")), 0), 0) << "the watcher's shell was ended";
+        std::ofstream(dir / "shell-may-end") << "";
+        EXPECT_TRUE(watcher.WaitForText("Node 1: The call ended: " + reason, Patience));
+        EXPECT_TRUE(watcher.WaitForExit(Patience).exited);
+    }
 
     fs::path runtime;
     std::vector<std::unique_ptr<PtyProgram>> watchers;
@@ -262,6 +289,14 @@ TEST_F(WatchTest, F5RunsTheShellOnTheWatchingTerminalWhileTheCallerWaits) {
     watcher.Press(Key::F8);
     ASSERT_TRUE(Caller().WaitForText("Sysop requested you return", Patience)) << "the keyboard is still the sysop's";
     EXPECT_TRUE(door->WaitForExit(Patience).exited);
+}
+
+TEST_F(WatchTest, TheBoardsSigtermDuringAWatchersShellEndsTheCall) {
+    EndDuringAWatchersShell([&] { door->Signal(SIGTERM); }, "ended by SIGTERM");
+}
+
+TEST_F(WatchTest, AHangUpDuringAWatchersShellEndsTheCall) {
+    EndDuringAWatchersShell([&] { caller->Close(); }, "carrier lost");
 }
 
 TEST_F(WatchTest, DetachAttachAgainAndShareTheScreen) {

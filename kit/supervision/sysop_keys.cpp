@@ -10,6 +10,7 @@
 
 #include "driver/console.h"
 #include "driver/local_terminal.h"
+#include "driver/program_end.h"
 #include "driver/serial_driver.h"
 #include "driver/watch_server.h"
 #include "kit/session/close_door.h"
@@ -82,14 +83,18 @@ void RestoreScreen(const SavedScreen& saved) {
     VideoMemoryChanged();
 }
 
+// While the sysop is in the shell: the board asked the door to end (a
+// signal), or the caller hung up.
+bool CallMustEnd() { return EndRequested() || (CallIsRemote() && ComCarrierDetect(CommPortNumber()) == 0); }
+
 // The shell runs where F5 was typed: the door's own terminal or a watching one.
 void RunShellWhereAsked(bool onWatcher) {
     if (onWatcher) {
         std::error_code unknown;
-        WatchRunShell(std::filesystem::current_path(unknown).string());
+        WatchRunShell(std::filesystem::current_path(unknown).string(), CallMustEnd);
     } else {
         LocalTerminalSuspend();
-        RunSysopShell();
+        RunSysopShell(CallMustEnd);
         LocalTerminalResume();
     }
 }
@@ -109,6 +114,8 @@ void ShellToDos(double& deadline) {
     RunShellWhereAsked(onWatcher);
     if (CallIsRemote()) ComResume(CommPortNumber());
     RestoreScreen(saved);
+    // A call that had to end meanwhile ends now, as for a hang-up at a prompt.
+    if (ModemStatus() == 0) CarrierLostExit();
     NewLines(2);
     PrintText("Thank you for waiting!", 0, 1, 11);
     deadline = KeyboardDeadlineFromNow();

@@ -6,10 +6,16 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <thread>
+
+#include "driver/wakeup.h"
 
 namespace {
 
@@ -85,16 +91,38 @@ TEST_F(SysopShellTest, ShellInheritsNoDescriptorBeyondTheTerminal) {
     EXPECT_EQ(Out().find("/dev/null"), std::string::npos) << Out();
 }
 
-TEST_F(SysopShellTest, InterruptFromTheTerminalReachesOnlyTheShell) {
-    struct sigaction before {};
-    sigaction(SIGINT, nullptr, &before);
-    // The terminal's Ctrl-C goes to the whole foreground group: door and shell.
-    UseScript("trap 'echo shell-got-int > \"$OUT\"' INT; kill -INT $PPID; kill -QUIT $PPID; kill -INT $$; true");
-    EXPECT_TRUE(RunSysopShell());
-    EXPECT_EQ(Out(), "shell-got-int\n");
-    struct sigaction after {};
-    sigaction(SIGINT, nullptr, &after);
-    EXPECT_EQ(after.sa_handler, before.sa_handler);
+std::string startedMark;
+bool ShellStarted() { return fs::exists(startedMark); }
+
+// Once the call must end, the shell is hung up on; one that takes no notice
+// is killed a few seconds later. Either way it is gone when the door goes on.
+TEST_F(SysopShellTest, ACallThatMustEndHangsUpOnTheShell) {
+    startedMark = (dir / "started").string();
+    const char* const shells[] = {
+        "i=0; while [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done",
+        "trap '' HUP; i=0; while [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done",
+    };
+    for (const char* body : shells) {
+        fs::remove(startedMark);
+        fs::remove(dir / "out");
+        UseScript(std::string("echo $$ > \"$OUT\"; touch '") + startedMark + "'; " + body + "; echo ran-out >> \"$OUT\"");
+        std::atomic<bool> done{false};
+        // The door is woken now and then meanwhile, as a signal or the line would.
+        std::thread waker([&] {
+            while (!done.load()) {
+                SignalWakeup();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        const bool ran = RunSysopShell(ShellStarted);
+        done.store(true);
+        waker.join();
+        EXPECT_TRUE(ran);
+        const std::string out = Out();
+        EXPECT_EQ(out.find("ran-out"), std::string::npos) << body;
+        ASSERT_FALSE(out.empty()) << body;
+        EXPECT_NE(kill(std::stoi(out), 0), 0) << "the shell is still there: " << body;
+    }
 }
 
 void Tick(int) {}

@@ -186,7 +186,11 @@ private:
         RunSysopShell();
         if (!TakeTerminal()) return false;
         noticeUntil_ = 0;
-        return connection_.Send(WatchKind::ShellDone);
+        // A node whose call ended meanwhile has said why, and that is read
+        // next: the failure to tell it the shell is over shows there, as the
+        // reason or as the connection lost.
+        [[maybe_unused]] const bool told = connection_.Send(WatchKind::ShellDone);
+        return true;
     }
 
     bool Ended(std::string_view payload) {
