@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "tests/door_test_support.h"
@@ -123,6 +124,29 @@ TEST_F(DoorStartupTest, UnknownWordsAreNamedAndTheStartGoesOn) {
 
     PtyProgram& door = Start({"door.cfg", "-L"});
     EXPECT_TRUE(door.WaitForText("Please enter your full complete name?"));
+}
+
+// On a caller's line the board shows its own screen again at once when the
+// door has ended: the message goes to the caller too and stays 3 seconds.
+TEST_F(DoorStartupTest, AFailedStartOnACallersLineHoldsItsMessageThreeSeconds) {
+    const std::string message = "Configuration file ( missing.cfg  ) not found!";
+    {
+        SCOPED_TRACE("socket");
+        CallerLine line(CallerLine::Kind::Socket);
+        const auto start = std::chrono::steady_clock::now();
+        PtyProgram& door = Start({"missing.cfg", line.LineOption()}, &line);
+        EXPECT_EQ(door.WaitForExit().code, 1);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2900));
+        EXPECT_TRUE(line.Screen().WaitForText(message, 2)) << line.Screen().Text();
+    }
+    {
+        // The door's own terminal is the caller's, and its standard error too.
+        SCOPED_TRACE("standard input and output");
+        PtyProgram& door = Start({"missing.cfg", "LINE=STDIO"});
+        EXPECT_EQ(door.WaitForExit().code, 1);
+        EXPECT_TRUE(door.WaitForText(message, 2));
+        EXPECT_EQ(Occurrences(message), 1) << Screen().Text();
+    }
 }
 
 TEST_F(DoorStartupTest, UnreadableConfigurationFileEndsWithAClearMessage) {

@@ -69,6 +69,7 @@ void ChooseCallerSide(const StartupOptions& options) {
 
 void UseCallerLine(const std::string& lineSpec) {
     if (lineSpec.empty()) return;
+    ShowStartupLinesOnLine(lineSpec);
     ComUseLine(lineSpec);
     ChooseCallerLine(CallerLineSource::CommandLine, lineSpec);
     if (LineIsStandardOutput(lineSpec)) LocalTerminalDisable();

@@ -11,6 +11,7 @@ void EndStartup(std::string_view reason) {
     // On standard error the message itself was the log's line (ShowStartupLine).
     if (!CallLogOnStandardError()) LogEvent("start-up failed: " + std::string(reason), LogPriority::Error);
     LocalTerminalKeepScreenOnExit();
+    HoldStartupLinesForCaller();
     std::exit(1);
 }
 

@@ -10,3 +10,12 @@
 void ShowStartupLine(std::string_view line, int color, LogPriority priority = LogPriority::Warning);
 // A warning in yellow on the local screen, and in the call log.
 void WarnAtStartup(std::string_view warning);
+
+// The caller's line named by "LINE=" gets the start-up lines too, when it is
+// standard output ("STDIO") or an inherited descriptor ("FD:n") and not the
+// standard error they already go to. A device is not opened for them.
+void ShowStartupLinesOnLine(const std::string& lineSpec);
+// Before a failed start-up ends: 3 seconds for the caller to read the lines,
+// as the closing text gets, when they went to the caller's line; a board
+// redraws its own screen at once when the door has ended.
+void HoldStartupLinesForCaller();
