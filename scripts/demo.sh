@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the programs into ./build and starts the door in local mode on the
+# Installs what building needs (Debian packages, as scripts/test.sh does),
+# builds the programs into ./build and starts the door in local mode on the
 # bundled demo setup. The demo files are copied into ./demo-run first, so the
 # bundled ones stay clean; each run starts from them afresh.
 set -euo pipefail
@@ -8,6 +9,7 @@ if [ ! -t 0 ] || [ ! -t 1 ]; then
   echo "demo.sh: the door needs a terminal (run it in one, not through a pipe)" >&2
   exit 1
 fi
+bash scripts/install-deps.sh build
 cmake -S . -B build >/dev/null
 cmake --build build -j 4 --target tarvell tarvdump
 rm -rf demo-run
