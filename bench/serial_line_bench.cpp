@@ -34,6 +34,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -389,7 +390,10 @@ public:
             _exit(127);
         }
     }
-    ~DoorRun() { std::system(("rm -rf " + dir_).c_str()); }
+    ~DoorRun() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
 
     // Reads until `text` comes after `from`; the end of the text, or npos.
     // Each look covers only what came since the last one (and the text's

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,7 +116,8 @@ public:
         waitpid(pid, nullptr, 0);
         stop_ = true;
         if (drainer_.joinable()) drainer_.join();
-        std::system(("rm -rf " + dir_).c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
     }
     std::string Socket() const { return dir_ + "/run/tarvell/node1"; }
 

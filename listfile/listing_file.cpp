@@ -263,7 +263,8 @@ ListingOutcome AppendAt(int fd, const std::string& path, const ListingRecord* re
     ListingOutcome failure = ListingFailure("Cannot add to", path);
     // Cut back to whole records. Should that fail too, the partial record
     // left behind is not counted and is written over by the next append.
-    (void)ftruncate(fd, RecordOffset(count + 1));
+    if (ftruncate(fd, RecordOffset(count + 1)) != 0)
+        failure.error += " (a part of the record stays at the end until the next addition)";
     return failure;
 }
 
