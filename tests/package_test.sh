@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The files that `cmake --install` and the Debian package put where the manual
 # page and the guides say: the programs, both manual pages, the guides, the
-# example configurations and the systemd units.
+# example configurations and the systemd units. The
+# package passes lintian without an error, and its programs are stripped (the
+# build tree's keep their debug information) and built hardened.
 set -euo pipefail
 build=$1
 work=$(mktemp -d)
@@ -10,8 +12,10 @@ trap 'rm -rf "$work"' EXIT
 expected=(
   usr/bin/tarvell
   usr/bin/tarvdump
-  usr/share/man/man1/tarvell.1
-  usr/share/man/man1/tarvdump.1
+  usr/share/man/man1/tarvell.1.gz
+  usr/share/man/man1/tarvdump.1.gz
+  usr/share/doc/tarvell/copyright
+  usr/share/doc/tarvell/changelog.gz
   usr/share/doc/tarvell/README.md
   usr/share/doc/tarvell/synchronet.md
   usr/share/doc/tarvell/mystic.md
@@ -47,5 +51,34 @@ check "the package" "$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./||')"
 [ "$(dpkg-deb -f "$deb" Package)" = tarvell ] || { echo "package name: $(dpkg-deb -f "$deb" Package)"; failed=1; }
 dpkg-deb -f "$deb" Depends | grep -q libc6 || { echo "the package names no libc6 dependency"; failed=1; }
 
+for tool in lintian readelf; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/install-deps.sh installs it"; exit 1; }
+done
+lintian_report=$(lintian --no-tag-display-limit "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+if grep -q '^E:' <<<"$lintian_report"; then
+  echo "lintian finds errors in the package:"
+  echo "$lintian_report"
+  failed=1
+fi
+
+dpkg-deb -x "$deb" "$work/unpacked"
+# Each listing is read whole: grep -q could end it early, and pipefail count that as a failure.
+hardened() {  # what, program
+  local what=$1 program=$2 header dynamic segments symbols
+  header=$(readelf -h "$program") dynamic=$(readelf -d "$program")
+  segments=$(readelf -l "$program") symbols=$(readelf -W --dyn-syms "$program")
+  grep -q 'Type: *DYN' <<<"$header" || { echo "$what is not position-independent"; failed=1; }
+  grep -q 'BIND_NOW' <<<"$dynamic" || { echo "$what is not linked with -z now"; failed=1; }
+  grep -q 'GNU_RELRO' <<<"$segments" || { echo "$what is not linked with -z relro"; failed=1; }
+  grep -q '__[a-z]*_chk' <<<"$symbols" || { echo "$what calls no checked (fortified) function"; failed=1; }
+}
+has_debug_information() { grep -q '\.debug_info' <<<"$(readelf -S "$1")"; }
+for program in tarvell tarvdump; do
+  packaged=$work/unpacked/usr/bin/$program
+  hardened "the package's $program" "$packaged"
+  if has_debug_information "$packaged"; then echo "the package's $program is not stripped"; failed=1; fi
+done
+has_debug_information "$build/door/tarvell" || { echo "the build tree's tarvell lost its debug information"; failed=1; }
+
 [ "$failed" -eq 0 ] || exit 1
-echo "package: every file where the manual says"
+echo "package: every file where the manual says, lintian clean, hardened"
