@@ -26,6 +26,7 @@ std::string UsageText() {
            "name, the sysop's first name and last name. Options, in any letter case:\n"
            "  DROP=path          the drop file or its directory, in place of line 1 of CONFIG\n"
            "  NODE=n             the node number (for DORINFOn.DEF and drop files without one)\n"
+           "  NODE=AUTO          the lowest node number no running node holds\n"
            "  LINE=STDIO         the caller is on standard input and output\n"
            "  LINE=FD:n          the caller is on inherited descriptor n (a socket or a tty)\n"
            "  LINE=/dev/ttyUSB0  the caller is on that serial device\n"

@@ -14,12 +14,39 @@
 
 namespace {
 
+constexpr int HighestNode = 65535;
+
+// The node this process claimed (ClaimLowestFreeNode) and the lock it holds.
+int claimedNode = -1;
+int claimedLock = -1;
+
 NodeSocket Failed(const std::string& what, int directory, int lock = -1) {
     NodeSocket none;
     none.problem = what + ": " + std::strerror(errno);
-    if (lock >= 0) close(lock);
+    // A claimed node stays claimed: its number is the session's.
+    if (lock >= 0 && lock != claimedLock) close(lock);
     close(directory);
     return none;
+}
+
+enum class LockTaken { Yes, Held, Failed };
+
+// Opens the node's lock in the directory and takes it without waiting; on
+// Yes, `lock` is the open lock. Held: a running node has it. Failed: errno
+// says why.
+LockTaken TakeNodeLock(int directory, int node, int& lock) {
+    if (node == claimedNode) {
+        lock = claimedLock;
+        return LockTaken::Yes;
+    }
+    lock = openat(directory, NodeLockName(node).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (lock < 0) return LockTaken::Failed;
+    if (flock(lock, LOCK_EX | LOCK_NB) == 0) return LockTaken::Yes;
+    const int error = errno;
+    close(lock);
+    lock = -1;
+    errno = error;
+    return error == EWOULDBLOCK ? LockTaken::Held : LockTaken::Failed;
 }
 
 // bind() takes a path: this one reaches the socket's name through the open
@@ -51,12 +78,10 @@ NodeSocket OpenNodeSocket(int node, int backlog) {
     }
     std::memcpy(address.sun_path, bound.c_str(), bound.size() + 1);
 
-    const std::string lockName = NodeLockName(node);
-    const int lock = openat(directory, lockName.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (lock < 0) return Failed(place.directory + "/" + lockName, directory);
-    if (flock(lock, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK) return Failed(place.directory + "/" + lockName, directory, lock);
-        close(lock);
+    int lock = -1;
+    const LockTaken taken = TakeNodeLock(directory, node, lock);
+    if (taken == LockTaken::Failed) return Failed(place.directory + "/" + NodeLockName(node), directory);
+    if (taken == LockTaken::Held) {
         close(directory);
         opened.problem = "Node " + std::to_string(node) + " is running already; its socket stays its own";
         return opened;
@@ -78,6 +103,28 @@ NodeSocket OpenNodeSocket(int node, int backlog) {
     opened.fd = fd;
     opened.directoryFd = directory;
     return opened;
+}
+
+NodeClaim ClaimLowestFreeNode() {
+    NodeClaim claim;
+    const WatchPlace place = MakeWatchDirectory();
+    if (place.fd < 0) {
+        claim.problem = "No directory for the nodes' locks: " + place.error;
+        return claim;
+    }
+    for (int node = 1; node <= HighestNode && claim.node == 0 && claim.problem.empty(); ++node) {
+        int lock = -1;
+        const LockTaken taken = TakeNodeLock(place.fd, node, lock);
+        if (taken == LockTaken::Failed) {
+            claim.problem = place.directory + "/" + NodeLockName(node) + ": " + std::strerror(errno);
+        } else if (taken == LockTaken::Yes) {
+            claimedNode = claim.node = node;
+            claimedLock = lock;
+        }
+    }
+    close(place.fd);
+    if (claim.node == 0 && claim.problem.empty()) claim.problem = "Every node number of " + place.directory + " is running";
+    return claim;
 }
 
 void RemoveNodeSocket(int directoryFd, const char* name) {

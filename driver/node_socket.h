@@ -17,3 +17,13 @@ struct NodeSocket {
 NodeSocket OpenNodeSocket(int node, int backlog);
 // Removes the socket from the directory it was made in; safe in a signal handler.
 void RemoveNodeSocket(int directoryFd, const char* name);
+
+// NODE=AUTO: the lowest node number (from 1) whose lock no running node of
+// the watch directory holds, taken at once and held for the rest of the run,
+// so that two doors starting together never get the same number. A later
+// OpenNodeSocket for that node uses the lock held.
+struct NodeClaim {
+    int node = 0;         // 0 when none was taken
+    std::string problem;  // why not
+};
+NodeClaim ClaimLowestFreeNode();

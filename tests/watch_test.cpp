@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -516,6 +517,40 @@ TEST_F(WatchTest, AStaleSocketIsReplacedAndALiveOneKept) {
     otherLine.Type("5\r");
     EXPECT_TRUE(other.WaitForExit(Patience).exited);
     EXPECT_TRUE(fs::exists(Socket())) << "the second door does not take the first one's socket away";
+}
+
+// Doors started together with NODE=AUTO take the lowest numbers whose lock
+// no running node holds: a lock left by a node that died is taken again.
+TEST_F(WatchTest, NodeAutoTakesTheLowestNumbersNoRunningNodeHolds) {
+    const fs::path locks = runtime / "tarvell";
+    fs::create_directories(locks);
+    fs::permissions(locks, fs::perms::owner_all);
+    std::ofstream(locks / "node1.lock");
+    const int held = open((locks / "node2.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+
+    std::vector<std::unique_ptr<CallerLine>> lines;
+    std::vector<std::unique_ptr<PtyProgram>> doors;
+    for (int i = 0; i < 3; ++i) {
+        lines.push_back(std::make_unique<CallerLine>(CallerLine::Kind::Socket));
+        doors.push_back(std::make_unique<PtyProgram>(
+            ProgramOptions{.path = TARVELL_BINARY,
+                           .arguments = {(dir / "door.cfg").string(), lines.back()->LineOption(), "NODE=AUTO"},
+                           .environment = Environment(),
+                           .workingDirectory = dir.string(),
+                           .callerLine = lines.back().get(),
+                           .withoutTerminal = true}));
+    }
+    for (const auto& line : lines) ASSERT_TRUE(line->Screen().WaitForText(MenuPrompt, Patience));
+    PtyProgram& list = Watch({});
+    EXPECT_EQ(list.WaitForExit(Patience).code, 0);
+    const std::string listed = list.Screen().Text();
+    for (const char* node : {"   1  ", "   3  ", "   4  "})
+        EXPECT_NE(listed.find(node + std::string(CallerName)), std::string::npos) << node << "\n" << listed;
+    EXPECT_EQ(listed.find("   2  "), std::string::npos) << listed;
+    close(held);
+    for (const auto& line : lines) line->Type("5\r");
+    for (const auto& door : doors) EXPECT_TRUE(door->WaitForExit(Patience).exited);
 }
 
 }  // namespace

@@ -151,7 +151,9 @@ StartupOptions ParseCommandLine(const std::string& commandLine) {
     options.lineSpec = takeValue("LINE=", true);
     options.dropPath = takeValue("DROP=", true);
     options.logSetting = takeValue("LOG=", true);
-    options.nodeNumber = LeadingNumber(takeValue("NODE=", false));
+    const std::string node = takeValue("NODE=", false);
+    options.autoNode = node == "AUTO";
+    options.nodeNumber = LeadingNumber(node);
     TakeDashOptions(tail, options);
 
     tail.DropLeadingBlanks();

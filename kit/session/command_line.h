@@ -10,7 +10,8 @@ struct StartupOptions {
     std::string lineSpec;        // value of "LINE=", empty when absent
     std::string dropPath;        // value of "DROP=": the drop file or its directory, empty when absent
     std::string logSetting;      // value of "LOG=": a path, "-" or "OFF"; empty when absent
-    int32_t nodeNumber = 0;      // value of "NODE=", 0 when absent
+    int32_t nodeNumber = 0;      // value of "NODE=", 0 when absent or AUTO
+    bool autoNode = false;       // NODE=AUTO: the lowest node number no running node holds
     std::string firstWord;       // as typed, with the blank that ended it when more followed
     std::string irqText;         // "IRQ=5", upper-cased, empty when absent
     std::string addrText;        // "ADDR=&H2E8", upper-cased, empty when absent

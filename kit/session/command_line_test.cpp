@@ -122,6 +122,11 @@ TEST(ParseCommandLine, ValueOptionsAreCutFirstAndPathsKeepTheirCase) {
         EXPECT_EQ(options.firstWord, c.firstWord) << c.commandLine;
         EXPECT_EQ(options.dropKindOption, c.dropKind) << c.commandLine;
     }
+    // NODE=AUTO in any letter case; anything else is read as a number.
+    EXPECT_TRUE(ParseCommandLine("door.cfg node=Auto LOCAL").autoNode);
+    EXPECT_EQ(ParseCommandLine("door.cfg node=Auto LOCAL").dropKindOption, "LOCAL");
+    EXPECT_FALSE(ParseCommandLine("door.cfg NODE=2").autoNode);
+    EXPECT_FALSE(ParseCommandLine("door.cfg NODE=AUTOMATIC").autoNode);
 }
 
 TEST(ParseCommandLine, UnknownWordsInEveryPositionAreKeptAsTyped) {

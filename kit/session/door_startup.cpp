@@ -12,6 +12,7 @@
 #include "driver/caller_stream.h"
 #include "driver/console.h"
 #include "driver/local_terminal.h"
+#include "driver/node_socket.h"
 #include "driver/program_end.h"
 #include "driver/serial_driver.h"
 #include "driver/system_services.h"
@@ -164,10 +165,12 @@ void FindDropFileInDirectory(int32_t node) {
     EndStartup(message);
 }
 
-// The drop files without a node number of their own take it from "NODE=".
-void UseNodeOption(int32_t node) {
+// The drop files without a node number of their own take it from "NODE=";
+// a node number claimed with NODE=AUTO holds for every drop file.
+void UseNodeOption(int32_t node, bool claimed) {
     const std::string& kind = Session.DropKind;
-    if (node > 0 && kind != "DOORSYS" && kind != "PCB14" && kind != "DOOR32") Session.NodeNumber = static_cast<float>(node);
+    if (claimed || (node > 0 && kind != "DOORSYS" && kind != "PCB14" && kind != "DOOR32"))
+        Session.NodeNumber = static_cast<float>(node);
 }
 
 }  // namespace
@@ -204,10 +207,13 @@ void DoorStartup(int argc, char** argv) {
     // There is no monochrome adapter to ask; the screen save names colour video.
     Session.VideoSegment = static_cast<int16_t>(0xB800);
     DefineLocalWindows();
+    const NodeClaim claim = options.autoNode ? ClaimLowestFreeNode() : NodeClaim{};
+    const int32_t node = options.autoNode ? claim.node : options.nodeNumber;
     // Known this early, the node names the log's lines of a failed start-up.
-    Session.NodeNumber = static_cast<float>(options.nodeNumber);
+    Session.NodeNumber = static_cast<float>(node);
     if (const std::string problem = ChooseCallLog(options.logSetting); !problem.empty())
         ShowStartupLine(problem, WarningColor);
+    if (!claim.problem.empty()) FatalStartupMessage("NODE=AUTO: " + claim.problem, MessageColor);
     // Boards pass words of their own: each is named, and the call goes on.
     for (const std::string& word : options.ignoredWords) WarnAtStartup("ignored: " + word);
     Session.DropKind = "PCB14";
@@ -220,7 +226,7 @@ void DoorStartup(int argc, char** argv) {
     if (FileExists(configName) == 0) ConfigFailure(options.firstWord, "not found!");
     ReadConfigFile(configName);
     if (!options.dropPath.empty()) Session.DropFilePath = options.dropPath;
-    if (options.dropKindOption != "LOCAL") FindDropFileInDirectory(options.nodeNumber);
+    if (options.dropKindOption != "LOCAL") FindDropFileInDirectory(node);
     Session.DropKind = DropKindFromPath(Session.DropFilePath);
 
     if (options.ps2) ComUsePs2Ports();
@@ -229,7 +235,7 @@ void DoorStartup(int argc, char** argv) {
     SetSharing(options.network);
     SetSessionDefaults();
     LogInOrReadDropFile(options);
-    UseNodeOption(options.nodeNumber);
+    UseNodeOption(node, options.autoNode);
     Session.TimeCredit = 0;
     LogCallStart(CallerLineName());
     if (const std::string warning = ComLineWarning(CommPortNumber()); !warning.empty()) LogEvent(warning);
