@@ -27,6 +27,8 @@ install(FILES contrib/door.cfg DESTINATION ${TARVELL_DOC_DIR}/examples)
 install(FILES contrib/systemd/door.cfg contrib/systemd/DOOR32.SYS DESTINATION ${TARVELL_DOC_DIR}/examples/systemd)
 # systemd looks here under /usr and /usr/local alike.
 install(FILES contrib/systemd/tarvell.socket contrib/systemd/tarvell@.service DESTINATION lib/systemd/system)
+install(FILES contrib/systemd/tarvell.sysusers DESTINATION lib/sysusers.d RENAME tarvell.conf)
+install(FILES contrib/systemd/tarvell.tmpfiles DESTINATION lib/tmpfiles.d RENAME tarvell.conf)
 
 set(CPACK_PACKAGE_NAME tarvell)
 set(CPACK_PACKAGE_VENDOR "Tarvell")
@@ -47,4 +49,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The package's programs are stripped; the build tree keeps their debug information.
 set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/contrib/debian/postinst)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The files that `cmake --install` and the Debian package put where the manual
 # page and the guides say: the programs, both manual pages, the guides, the
-# example configurations and the systemd units. The
-# package passes lintian without an error, and its programs are stripped (the
-# build tree's keep their debug information) and built hardened.
+# example configurations, the systemd units and the service's user. The
+# package passes lintian without an error, its programs are stripped (the
+# build tree's keep their debug information) and built hardened, and the
+# service unit is rated 4.0 or less by systemd-analyze security.
 set -euo pipefail
 build=$1
 work=$(mktemp -d)
@@ -28,6 +29,8 @@ expected=(
   usr/share/doc/tarvell/examples/systemd/DOOR32.SYS
   usr/lib/systemd/system/tarvell.socket
   usr/lib/systemd/system/tarvell@.service
+  usr/lib/sysusers.d/tarvell.conf
+  usr/lib/tmpfiles.d/tarvell.conf
 )
 failed=0
 check() {  # what, listing of paths
@@ -51,7 +54,7 @@ check "the package" "$(dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./||')"
 [ "$(dpkg-deb -f "$deb" Package)" = tarvell ] || { echo "package name: $(dpkg-deb -f "$deb" Package)"; failed=1; }
 dpkg-deb -f "$deb" Depends | grep -q libc6 || { echo "the package names no libc6 dependency"; failed=1; }
 
-for tool in lintian readelf; do
+for tool in lintian systemd-analyze readelf; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/install-deps.sh installs it"; exit 1; }
 done
 lintian_report=$(lintian --no-tag-display-limit "$deb" 2>&1 | grep -v 'running with root privileges' || true)
@@ -80,5 +83,12 @@ for program in tarvell tarvdump; do
 done
 has_debug_information "$build/door/tarvell" || { echo "the build tree's tarvell lost its debug information"; failed=1; }
 
+exposure=$(systemd-analyze security --offline=yes "$work/unpacked/usr/lib/systemd/system/tarvell@.service" 2>&1 |
+  sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+if [ -z "$exposure" ] || ! awk -v e="$exposure" 'BEGIN { exit !(e <= 4.0) }'; then
+  echo "systemd-analyze security rates tarvell@.service ${exposure:-(no rating)}, above 4.0"
+  failed=1
+fi
+
 [ "$failed" -eq 0 ] || exit 1
-echo "package: every file where the manual says, lintian clean, hardened"
+echo "package: every file where the manual says, lintian clean, hardened, service exposure $exposure"
