@@ -14,6 +14,7 @@
 #include "door/shared_list.h"
 #include "kit/session/call_log.h"
 #include "listfile/board_names.h"
+#include "listfile/in_directory.h"
 #include "listfile/listing_file.h"
 #include "listfile/whole_file_io.h"
 
@@ -21,11 +22,6 @@ namespace {
 
 // A shared list of 16 MiB holds some 50,000 boards; anything larger is no such list.
 constexpr off_t MostImportBytes = off_t{16} << 20;
-
-std::string InDirectory(const std::string& directory, const std::string& name) {
-    if (directory.empty()) return name;
-    return directory.back() == '/' ? directory + name : directory + "/" + name;
-}
 
 int Refuse(const std::string& message) {
     std::fprintf(stderr, "tarvell: %s\n", message.c_str());

@@ -16,8 +16,3 @@ TarvdumpCommand ReadCommandLine(int argc, char** argv) {
     }
     return command;
 }
-
-std::string InDirectory(const std::string& directory, const std::string& name) {
-    if (directory.empty()) return name;
-    return directory.back() == '/' ? directory + name : directory + "/" + name;
-}

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "export/export_type.h"
+#include "listfile/in_directory.h"
 
 // What Tarvdump's command line asks for: "tarvdump <type> [directory]",
 // "tarvdump --help" or "tarvdump --version".
@@ -23,6 +24,3 @@ struct TarvdumpCommand {
 };
 
 TarvdumpCommand ReadCommandLine(int argc, char** argv);
-
-// name in the command's directory.
-std::string InDirectory(const std::string& directory, const std::string& name);

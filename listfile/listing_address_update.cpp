@@ -23,14 +23,8 @@ ListingOutcome ListingFile::LoadAddresses(int fd, AddressBook& book) {
     struct stat st {};
     book.fileExists = stat(addressPath.c_str(), &st) == 0;
     if (!book.fileExists) return errno == ENOENT ? ListingOutcome{} : ListingFailure("Cannot look up", addressPath);
-    int32_t count = 0;
-    ListingOutcome outcome = CountRecords(fd, path_, count);
+    const ListingOutcome outcome = ReadWholeList(fd, book.records);
     if (!outcome.Ok()) return outcome;
-    book.records.resize(static_cast<std::size_t>(count));
-    std::size_t got = 0;
-    if (!ReadFully(fd, book.records.data(), book.records.size() * ListingRecord::Size, 0, got))
-        return ListingFailure("Cannot read", path_);
-    book.records.resize(got / ListingRecord::Size);
     return ReadListAddresses(path_, book.records, book.perRecord);
 }
 

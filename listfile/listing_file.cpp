@@ -284,20 +284,27 @@ ListingOutcome ListingFile::Append(const ListingRecord& record, int32_t& number,
     });
 }
 
+ListingOutcome ListingFile::ReadWholeList(int fd, std::vector<ListingRecord>& records) {
+    int32_t count = 0;
+    ListingOutcome outcome = CountRecords(fd, path_, count);
+    if (!outcome.Ok()) return outcome;
+    records.resize(static_cast<std::size_t>(count));
+    std::size_t got = 0;
+    if (!ReadFully(fd, records.data(), records.size() * ListingRecord::Size, 0, got))
+        return ListingFailure("Cannot read", path_);
+    records.resize(got / ListingRecord::Size);
+    return {};
+}
+
 ListingOutcome ListingFile::AppendChosen(const ListingChoice& choose, int32_t& first, int32_t& added) {
     DropReadAhead();
     first = added = 0;
     if (!writable_) return RefuseReadOnly();
     return UnderLock([&](int fd) {
         AddressBook book;
-        int32_t count = 0;
-        ListingOutcome outcome = CountRecords(fd, path_, count);
+        ListingOutcome outcome = ReadWholeList(fd, book.records);
         if (!outcome.Ok()) return outcome;
-        book.records.resize(static_cast<std::size_t>(count));
-        std::size_t got = 0;
-        if (!ReadFully(fd, book.records.data(), book.records.size() * ListingRecord::Size, 0, got))
-            return ListingFailure("Cannot read", path_);
-        book.records.resize(got / ListingRecord::Size);
+        const auto count = static_cast<int32_t>(book.records.size());
         outcome = ReadListAddresses(path_, book.records, book.perRecord);
         if (!outcome.Ok()) return outcome;
         const std::vector<StoredAddress> chosen = choose(book.records, book.perRecord);
@@ -314,8 +321,6 @@ ListingOutcome ListingFile::AppendChosen(const ListingChoice& choose, int32_t& f
         if (!anyAddress) return outcome;
         struct stat st {};
         book.fileExists = stat(AddressPathFor(path_).c_str(), &st) == 0;
-        book.records.resize(static_cast<std::size_t>(count));
-        book.perRecord.resize(book.records.size());
         book.records.insert(book.records.end(), records.begin(), records.end());
         book.perRecord.insert(book.perRecord.end(), chosen.begin(), chosen.end());
         outcome = SaveAddresses(fd, book);

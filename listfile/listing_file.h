@@ -169,6 +169,8 @@ private:
     ListingOutcome StoreNewAddress(int fd, int32_t n, const ListingRecord& record, const std::string& address);
     // The whole list and the address matched to each entry.
     ListingOutcome LoadAddresses(int fd, AddressBook& book);
+    // Every whole record, read through fd under the lock.
+    ListingOutcome ReadWholeList(int fd, std::vector<ListingRecord>& records);
     // Replaces the address file with book's addresses, each at its record's
     // number, with the list's owner and mode. Nothing is written for a list
     // that never had one.
