@@ -165,18 +165,20 @@ bool LockLog(short type) {
 // next line, of this node or another, starts a line of its own. "" when the
 // line went in, else why not.
 std::string AppendLine(const std::string& line) {
-    if (!logIsFile) return WriteAll(logFd, line) ? "" : std::strerror(errno);
-    if (!LockLog(F_WRLCK)) return std::strerror(errno);
+    // Without the lock (a file system that has none) the line still goes in
+    // with one append, but a part of it is not cut back: that could cut
+    // another node's line.
+    const bool locked = logIsFile && LockLog(F_WRLCK);
     std::string problem;
     struct stat before {};
-    if (fstat(logFd, &before) != 0) {
+    if (locked && fstat(logFd, &before) != 0) {
         problem = std::strerror(errno);
     } else if (!WriteAll(logFd, line)) {
         problem = std::strerror(errno);
-        if (ftruncate(logFd, before.st_size) != 0)
+        if (locked && ftruncate(logFd, before.st_size) != 0)
             problem += std::string(", and part of the line stays: ") + std::strerror(errno);
     }
-    LockLog(F_UNLCK);
+    if (locked) LockLog(F_UNLCK);
     return problem;
 }
 
