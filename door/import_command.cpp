@@ -74,13 +74,15 @@ int RunImportCommand(int argc, char** argv) {
     ListingOutcome outcome = list.Open(InDirectory(directory, ListingFileName));
     ImportCounts counts;
     if (outcome.Ok()) outcome = ImportEntries(list, shared.entries, SysopName(directory), counts);
-    if (!outcome.Ok()) return Refuse(outcome.error + "; nothing was added.");
+    if (!outcome.Ok()) return Refuse(outcome.error + (counts.added > 0 ? "" : "; nothing was added."));
     counts.notInternet = shared.notInternet;
     counts.badAddress = shared.badAddress;
 
     const std::string summary = "imported " + file + ": " + ImportSummary(counts);
     std::printf("%s\n", summary.c_str());
-    ChooseCallLog(InDirectory(directory, "tarvell.log"));
+    const bool told = std::fflush(stdout) == 0;  // a full disk or a closed pipe is told by the exit status
+    const std::string logProblem = ChooseCallLog(InDirectory(directory, "tarvell.log"));
+    if (!logProblem.empty()) std::fprintf(stderr, "tarvell: %s\n", logProblem.c_str());
     LogEvent(summary);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return told ? 0 : 1;
 }

@@ -60,7 +60,7 @@ ListingOutcome ImportEntries(ListingFile& list, const std::vector<SharedEntry>& 
     };
     int32_t first = 0, added = 0;
     ListingOutcome outcome = list.AppendChosen(choose, first, added);
-    if (!outcome.Ok()) counts.added = 0;
+    counts.added = added;  // records written, even when their addresses then failed
     return outcome;
 }
 

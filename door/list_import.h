@@ -27,6 +27,8 @@ struct ImportCounts {
 // widths, EnteredBy the entry's own or else sysop.
 StoredAddress RecordOf(const SharedEntry& entry, const std::string& sysop);
 
+// On failure counts.added tells whether the records were written all the
+// same (the address file then failed: "Added, but ...").
 ListingOutcome ImportEntries(ListingFile& list, const std::vector<SharedEntry>& entries, const std::string& sysop,
                              ImportCounts& counts);
 

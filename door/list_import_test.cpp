@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -115,4 +121,31 @@ TEST(ListImportTest, ABoardWithAnAddressIsTheSameBoardOnlyAtTheSameAddress) {
     EXPECT_EQ(addresses[1].address, "ssh://bbs.example.org");
     EXPECT_EQ(addresses[1].check, moved.check);
     EXPECT_EQ(addresses[2].address, "");
+}
+
+TEST(ListImportTest, AnAddressFileThatCannotBeWrittenLeavesTheRecordsAddedAndSaysSo) {
+    ScratchDir dir;
+    const std::string path = dir.File("tarvell.dat");
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        // The record fits under the limit, the address file's line does not.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{200, 200};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        ListingFile list;
+        SharedEntry entry = Entry("Harbour Light", "");
+        entry.address = "bbs.example.org";
+        ImportCounts counts;
+        const ListingOutcome outcome =
+            list.Open(path).Ok() ? ImportEntries(list, {entry}, "Ada Quill", counts) : ListingOutcome{};
+        _exit(outcome.status == ListingStatus::Failed && outcome.error.starts_with("Added, but ") && counts.added == 1
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Records(path).size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("tarvell.adr")));
 }

@@ -126,6 +126,15 @@ TEST_F(ListSharingTest, ADialingDirectoryEntryIsEnteredByTheSysopOfTheBoard) {
     EXPECT_EQ(ReadFile("other board/tarvell.dat"), expected.Bytes());
 }
 
+TEST_F(ListSharingTest, ALogThatCannotBeWrittenIsToldAndTheImportStands) {
+    WriteFile("syncterm.lst", "[Harbour Light]\n\tConnectionType=Telnet\n\tAddress=bbs.example.org\n");
+    std::filesystem::create_directory(other_ + "/tarvell.log");
+    const CommandRun run = Import(Path("syncterm.lst"), other_);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, "imported " + Path("syncterm.lst") + ": added 1 board, skipped 0\n"
+                          "tarvell: Call log ( " + other_ + "/tarvell.log ) not written: Is a directory\n");
+}
+
 TEST_F(ListSharingTest, AFileThatIsNoSharedListIsRefusedAndAddsNothing) {
     WriteList(Named({"Harbour Light"}));
     const std::string list = ReadFile("tarvell.dat");
