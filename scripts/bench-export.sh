@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Times tarvdump exporting a list of 500 entries in each format, next to cat
-# copying a file of the same size, both measured here in the same run.
+# Times tarvdump exporting a list of 500 entries in each format (the dialing
+# directory aside: the list has no addresses), next to cat copying a file of
+# the same size, both measured here in the same run.
 # Usage: scripts/bench-export.sh [runs per figure, default 200]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,9 +30,12 @@ run_tarvdump() { "$tarvdump" "$type" >/dev/null; }
 run_cat() { cat same-size.in >same-size.out; }
 
 printf '%-6s %10s %12s %12s %7s\n' type bytes tarvdump_ms cat_ms ratio
-for type in ascii ansi max; do
+for type in ascii ansi max html json; do
   "$tarvdump" "$type" >/dev/null
-  case $type in ascii) out=tarvell.asc ;; ansi) out=tarvell.ans ;; max) out=tarvell.bbs ;; esac
+  case $type in
+    ascii) out=tarvell.asc ;; ansi) out=tarvell.ans ;; max) out=tarvell.bbs ;;
+    html) out=tarvell.html ;; json) out=tarvell.json ;;
+  esac
   cp "$out" same-size.in
   t=$(per_run run_tarvdump)
   c=$(per_run run_cat)
