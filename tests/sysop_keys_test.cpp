@@ -71,6 +71,8 @@ TEST_F(SysopKeys, CallerBytesOfSysopKeysAreOrdinaryInput) {
     // A shell that would leave a mark, in case the caller could start it.
     const fs::path marker = dir / "shell-ran";
     ASSERT_TRUE(StartCall({.environment = {{"SHELL", ShellScript("touch '" + marker.string() + "'")}}}));
+    // The status rows may reach the sysop's terminal a frame after the menu.
+    EXPECT_TRUE(Local().WaitUntil([&] { return Switches(Local()) == "()"; }, 5)) << Local().Row(24);
     const std::string switchesBefore = Switches(Local());
     const char32_t exitOrNextBefore = Local().Cell(25, 73).character;
     for (Key key : {Key::F5, Key::F10, Key::F3, Key::F8}) caller->Press(key);
