@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "door/check_command.h"
 #include "door/data_file.h"
 #include "door/door_state.h"
 #include "door/import_command.h"
@@ -17,6 +18,7 @@ void DoorMain(int argc, char** argv) {
     const ProgramRequest request = ReadProgramRequest(argc, argv);
     if (request == ProgramRequest::Watch) std::exit(RunWatchCommand(argc - 2, argv + 2));
     if (request == ProgramRequest::Import) std::exit(RunImportCommand(argc, argv));
+    if (request == ProgramRequest::Check) std::exit(RunCheckCommand(argc - 2, argv + 2));
     if (request != ProgramRequest::RunDoor) AnswerProgramRequest(request);
     DoorStartup(argc, argv);
     Session.ProgramName = "Tarvell.Exe";

@@ -11,6 +11,7 @@ ProgramRequest ReadProgramRequest(int argc, char** argv) {
     if (first == "--version") return ProgramRequest::Version;
     if (first == "--watch") return ProgramRequest::Watch;
     if (first == "--import") return ProgramRequest::Import;
+    if (first == "--check") return ProgramRequest::Check;
     return ProgramRequest::RunDoor;
 }
 
@@ -20,6 +21,9 @@ std::string UsageText() {
            "       tarvell --watch [N]          list the running nodes, or watch node N\n"
            "       tarvell --import FILE [DIR]  add the boards of a tarvell.json or syncterm.lst\n"
            "                                    to the list in DIR (default: here)\n"
+           "       tarvell --check [DIR] [--private] [LOG=path|-|OFF]\n"
+           "                                    check that the boards of the list in DIR\n"
+           "                                    still answer at their internet addresses\n"
            "       tarvell --help | --version\n"
            "\n"
            "CONFIG has four lines: the drop file (or the directory holding it), the board's\n"

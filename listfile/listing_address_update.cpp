@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "listfile/address_book.h"
+#include "listfile/board_address.h"
 #include "listfile/file_replace.h"
 #include "listfile/listing_file.h"
 #include "listfile/listing_io.h"
@@ -13,6 +14,17 @@ StoredAddress NewAddress(const std::string& address) {
     StoredAddress entry;
     entry.address = address;
     return entry;
+}
+
+// The address in the one form the file keeps ("" stays ""); Failed for what is no address.
+ListingOutcome KeptForm(const std::string& address, std::string& kept) {
+    kept.clear();
+    if (address.empty()) return {};
+    BoardAddress parsed;
+    const std::string reason = ParseBoardAddress(address, parsed);
+    if (!reason.empty()) return {ListingStatus::Failed, "Cannot keep the address " + address + ": " + reason};
+    kept = AddressText(parsed);
+    return {};
 }
 
 }  // namespace
@@ -53,9 +65,11 @@ ListingOutcome ListingFile::SaveAddresses(int fd, const AddressBook& book) {
     return {};
 }
 
-ListingOutcome ListingFile::StoreNewAddress(int fd, int32_t n, const ListingRecord& record, const std::string& address) {
+ListingOutcome ListingFile::StoreNewAddress(int fd, int32_t n, const ListingRecord& record, const std::string& typed) {
+    std::string address;
+    ListingOutcome outcome = KeptForm(typed, address);
     AddressBook book;
-    ListingOutcome outcome = LoadAddresses(fd, book);
+    if (outcome.Ok()) outcome = LoadAddresses(fd, book);
     if (!outcome.Ok()) return outcome;
     book.records.resize(static_cast<std::size_t>(n));
     book.perRecord.resize(book.records.size());
@@ -66,10 +80,12 @@ ListingOutcome ListingFile::StoreNewAddress(int fd, int32_t n, const ListingReco
     return outcome;
 }
 
-ListingOutcome ListingFile::SetAddress(int32_t& n, const ListingRecord& asRead, const std::string& address) {
+ListingOutcome ListingFile::SetAddress(int32_t& n, const ListingRecord& asRead, const std::string& typed) {
     DropReadAhead();
     if (!writable_) return RefuseReadOnly();
     if (n < 1) return {ListingStatus::NoRecord, {}};
+    std::string address;
+    if (const ListingOutcome refused = KeptForm(typed, address); !refused.Ok()) return refused;
     return UnderLock([&](int fd) {
         int32_t found = 0;
         ListingOutcome outcome = FindAsRead(fd, path_, n, asRead, found);

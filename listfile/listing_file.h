@@ -108,8 +108,9 @@ public:
     ListingOutcome ReadRange(int32_t first, int32_t wanted, std::vector<ListingRecord>& records);
     // Adds record at the end under the lock: at count + 1 as counted under
     // the lock, over a partial record if there is one. number receives its
-    // record number. A non-empty address (in AddressText's form) is stored
-    // for the new entry.
+    // record number. A non-empty address (listfile/board_address.h) is
+    // stored for the new entry, in AddressText's form; what is no address
+    // is Failed, after the entry was added.
     ListingOutcome Append(const ListingRecord& record, int32_t& number, const std::string& address = {});
     // Appends, under one lock, the entries choose picks after seeing every
     // record and address then (so that it can skip entries the list already
@@ -129,7 +130,7 @@ public:
     // The entry's address goes with it to its changed contents.
     ListingOutcome Rewrite(int32_t& n, const ListingRecord& asRead, const ListingRecord& changed);
     // Gives the entry read as record n (asRead) the address, found as
-    // Rewrite finds it; "" removes its address. Changed when the entry is
+    // Rewrite finds it; "" removes its address, what is no address is Failed. Changed when the entry is
     // gone; its check results are kept only while the address stays the same.
     ListingOutcome SetAddress(int32_t& n, const ListingRecord& asRead, const std::string& address);
     // Stores the results of a check: each of checked is an address as it was
