@@ -26,7 +26,8 @@ install(FILES contrib/debian/copyright ${changelog} DESTINATION ${TARVELL_DOC_DI
 install(FILES contrib/door.cfg DESTINATION ${TARVELL_DOC_DIR}/examples)
 install(FILES contrib/systemd/door.cfg contrib/systemd/DOOR32.SYS DESTINATION ${TARVELL_DOC_DIR}/examples/systemd)
 # systemd looks here under /usr and /usr/local alike.
-install(FILES contrib/systemd/tarvell.socket contrib/systemd/tarvell@.service DESTINATION lib/systemd/system)
+install(FILES contrib/systemd/tarvell.socket contrib/systemd/tarvell@.service contrib/systemd/tarvell-check.service
+              contrib/systemd/tarvell-check.timer DESTINATION lib/systemd/system)
 install(FILES contrib/systemd/tarvell.sysusers DESTINATION lib/sysusers.d RENAME tarvell.conf)
 install(FILES contrib/systemd/tarvell.tmpfiles DESTINATION lib/tmpfiles.d RENAME tarvell.conf)
 

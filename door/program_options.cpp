@@ -50,6 +50,8 @@ std::string UsageText() {
            "\n"
            "Exit status: 0 when a call ended (the caller quit or hung up, the time or the\n"
            "keyboard limit ran out, the sysop ended it), 1 when the door could not start.\n"
+           "--check ends with 0 when it ran, whatever the boards answered, 1 when it could\n"
+           "not run. --private lets it dial addresses of local networks as well.\n"
            "See tarvell(1).\n";
 }
 

@@ -29,6 +29,8 @@ expected=(
   usr/share/doc/tarvell/examples/systemd/DOOR32.SYS
   usr/lib/systemd/system/tarvell.socket
   usr/lib/systemd/system/tarvell@.service
+  usr/lib/systemd/system/tarvell-check.service
+  usr/lib/systemd/system/tarvell-check.timer
   usr/lib/sysusers.d/tarvell.conf
   usr/lib/tmpfiles.d/tarvell.conf
 )
