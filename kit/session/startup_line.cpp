@@ -1,5 +1,6 @@
 #include "kit/session/startup_line.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,7 +65,9 @@ void ShowStartupLinesOnLine(const std::string& lineSpec) {
     if (upper.starts_with("FD:")) {
         char* end = nullptr;
         const long fd = std::strtol(lineSpec.c_str() + 3, &end, 10);
-        if (end != lineSpec.c_str() + 3 && *end == '\0' && fd >= 0 && fd <= 65535) callerLine = static_cast<int>(fd);
+        const bool number = end != lineSpec.c_str() + 3 && *end == '\0' && fd >= 0 && fd <= 65535;
+        // A descriptor the door did not inherit reaches nobody: nothing to hold for.
+        if (number && fcntl(static_cast<int>(fd), F_GETFD) >= 0) callerLine = static_cast<int>(fd);
     }
 }
 
