@@ -87,6 +87,11 @@ until [ "$state" = running ] || [ "$state" = degraded ]; do
   state=$(timeout 60 nsenter -t "$leader" -a -- systemctl is-system-running --wait 2>&1 || true)
 done
 
+# The callers reach the container on its loopback, which its systemd brings
+# up; a container inside another container may not get to.
+lo_flags=$(nsenter -t "$leader" -n -m cat /sys/class/net/lo/flags 2>/dev/null || echo 0)
+[ $((lo_flags & 1)) -eq 1 ] || skip "the container's loopback is down (no network administration here?)"
+
 # The package and the guide's set-up (docs/systemd.md).
 in_container dpkg -i /var/tmp/tarvell.deb >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; exit 1; }
 in_container sh -ec 'mkdir -p /etc/tarvell
