@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "door/address_scope.h"
-#include "door/telnet_refusal.h"
+#include "driver/telnet.h"
 #include "listfile/listing_addresses.h"
 
 namespace {
@@ -76,7 +76,7 @@ int ConnectWithin(int fd, const addrinfo& address, int limit) {
 // come, it closes or the deadline passes. spoke tells whether anything came.
 std::string Listen(int fd, AddressScheme scheme, Clock::time_point deadline, std::size_t bannerBytes, bool& spoke) {
     spoke = false;
-    TelnetRefusal telnet;
+    TelnetLine telnet(TelnetLine::Role::RefuseAll);
     std::string data, received;
     char buffer[512];
     while (received.size() < bannerBytes) {

@@ -10,7 +10,7 @@
 // within 10 s for the board. Addresses in the board's own networks
 // (door/address_scope.h) are never dialled unless allowLocal. On a connection
 // the check reads what the board says, at most 4 KiB: for telnet it refuses
-// every option the board asks for (door/telnet_refusal.h) and sends nothing
+// every option the board asks for (driver/telnet.h) and sends nothing
 // else, for ssh it sends nothing and looks for the server's identification
 // line, for rlogin (whose server speaks only after the client) the accepted
 // connection is the answer. A board answers when it sends anything; its

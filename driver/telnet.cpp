@@ -1,14 +1,10 @@
 #include "driver/telnet.h"
 
+#include "driver/telnet_codes.h"
+
 namespace {
 
-constexpr unsigned char Iac = 255;
-constexpr unsigned char Dont = 254;
-constexpr unsigned char Do = 253;
-constexpr unsigned char Wont = 252;
-constexpr unsigned char Will = 251;
-constexpr unsigned char Sb = 250;
-constexpr unsigned char Se = 240;
+using namespace telnet_code;
 
 constexpr unsigned char Echo = 1;
 constexpr unsigned char SuppressGoAhead = 3;
@@ -20,6 +16,8 @@ constexpr size_t MaxTerminalType = 40;
 constexpr unsigned char TerminalTypeSend = 1;
 
 bool WeAgreeTo(unsigned char option) { return option == Echo || option == SuppressGoAhead; }
+
+bool AgreeToNothing(unsigned char) { return false; }
 
 bool WeAcceptFromHim(unsigned char option) {
     return option == SuppressGoAhead || option == WindowSize || option == TerminalTypeOption;
@@ -110,10 +108,10 @@ void TelnetLine::Command(unsigned char byte, std::string& data) {
 void TelnetLine::Negotiate(unsigned char verb, unsigned char option, std::string& answers) {
     Option& state = options_[option];
     if (verb == Will || verb == Wont) {
-        if (Answer(state.him, verb == Will, Replies{Do, Dont, WeAcceptFromHim}, option, answers))
+        if (Answer(state.him, verb == Will, Replies{Do, Dont, role_ == Role::Door ? WeAcceptFromHim : AgreeToNothing}, option, answers))
             HimEnabled(option, answers);
     } else {
-        Answer(state.us, verb == Do, Replies{Will, Wont, WeAgreeTo}, option, answers);
+        Answer(state.us, verb == Do, Replies{Will, Wont, role_ == Role::Door ? WeAgreeTo : AgreeToNothing}, option, answers);
     }
 }
 

@@ -17,10 +17,17 @@
 // door never asks to turn an option off. A subnegotiation longer than
 // MaxSubnegotiation bytes is dropped whole.
 //
+// The same line serves the check of a board's address (door/board_probe.h)
+// in the role of a client that wants no option at all: it refuses every
+// request once and never asks for anything, so that it sends nothing else.
+//
 // Pure: no I/O and no clock; the caller of Receive sends the answers.
 class TelnetLine {
 public:
     static constexpr size_t MaxSubnegotiation = 512;
+
+    enum class Role : uint8_t { Door, RefuseAll };
+    explicit TelnetLine(Role role = Role::Door) : role_(role) {}
 
     // The requests of a door that owns the socket: it will echo and suppress
     // go-ahead, and asks the client to suppress go-ahead and to report its
@@ -67,6 +74,7 @@ private:
     void HimEnabled(unsigned char option, std::string& answers);
     void Subnegotiation();
 
+    Role role_;
     Stage stage_ = Stage::Data;
     unsigned char verb_ = 0;
     std::string sub_;

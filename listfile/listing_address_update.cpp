@@ -89,10 +89,8 @@ ListingOutcome ListingFile::SetAddress(int32_t& n, const ListingRecord& asRead, 
     return UnderLock([&](int fd) {
         int32_t found = 0;
         ListingOutcome outcome = FindAsRead(fd, path_, n, asRead, found);
-        if (!outcome.Ok()) return outcome;
-        if (found == 0) return ListingOutcome{ListingStatus::Changed, {}};
         AddressBook book;
-        outcome = LoadAddresses(fd, book);
+        if (outcome.Ok()) outcome = LoadAddresses(fd, book);
         if (!outcome.Ok()) return outcome;
         const auto at = static_cast<std::size_t>(found - 1);
         if (book.records.size() <= at) {  // no address file yet: only this entry's place matters

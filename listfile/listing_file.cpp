@@ -358,7 +358,7 @@ ListingOutcome FindAsRead(int fd, const std::string& path, int32_t n, const List
             }
         }
     }
-    return {};
+    return {ListingStatus::Changed, {}};
 }
 
 ListingOutcome ListingFile::Rewrite(int32_t& n, const ListingRecord& asRead, const ListingRecord& changed) {
@@ -369,7 +369,6 @@ ListingOutcome ListingFile::Rewrite(int32_t& n, const ListingRecord& asRead, con
         int32_t found = 0;
         ListingOutcome outcome = FindAsRead(fd, path_, n, asRead, found);
         if (!outcome.Ok()) return outcome;
-        if (found == 0) return ListingOutcome{ListingStatus::Changed, {}};
         // The address is read before the entry changes and stored after.
         AddressBook book;
         if (!(changed == asRead)) outcome = LoadAddresses(fd, book);

@@ -16,8 +16,8 @@ ListingOutcome ListingFailure(const char* action, const std::string& path);
 ListingOutcome CountRecords(int fd, const std::string& path, int32_t& count);
 
 // Under the lock: where the entry read as record n (asRead) stands now,
-// which is n or before it (deletions close up the list); 0 when no record
-// holds asRead any more.
+// which is n or before it (deletions close up the list); Changed when no
+// record holds asRead any more.
 ListingOutcome FindAsRead(int fd, const std::string& path, int32_t n, const ListingRecord& asRead, int32_t& found);
 
 inline off_t RecordOffset(int32_t n) {

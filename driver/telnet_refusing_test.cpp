@@ -1,4 +1,4 @@
-#include "door/telnet_refusal.h"
+#include "driver/telnet.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +13,14 @@ struct Exchange {
 };
 
 Exchange Feed(const std::string& stream, std::size_t cut) {
-    TelnetRefusal telnet;
+    TelnetLine telnet(TelnetLine::Role::RefuseAll);
     Exchange got;
     for (std::size_t at = 0; at < stream.size(); at += cut)
         telnet.Receive(std::string_view(stream).substr(at, cut), got.data, got.answers);
     return got;
 }
 
-TEST(TelnetRefusalTest, EveryRequestIsRefusedOnceAndCommandsNeverReachTheData) {
+TEST(TelnetRefusingTest, EveryRequestIsRefusedOnceAndCommandsNeverReachTheData) {
     const std::string stream = "Hi"s + "\xff\xfd\x01"    // DO ECHO
                                + "\xff\xfb\x03"          // WILL SUPPRESS-GO-AHEAD
                                + "\xff\xfd\x01"          // DO ECHO again: already refused
