@@ -265,6 +265,11 @@ std::string ComLineFailure(int16_t port) {
     return failure == 0 ? std::string() : block->lineName + ": " + std::strerror(failure);
 }
 
+bool ComAcknowledgeAtOnce(int16_t port) {
+    PortBlock* block = nullptr;
+    return OpenPort(port, block) == ComOk && AcknowledgeAtOnce(block->lineState);
+}
+
 std::string ComLineWarning(int16_t port) {
     PortBlock* block = nullptr;
     if (OpenPort(port, block) != ComOk || block->lineState.noDelayFailure == 0) return "";

@@ -48,6 +48,9 @@ std::string ComLineDescription(int16_t port);
 // What made the port's line unusable during the call, named as above; ""
 // while it works or when it simply hung up.
 std::string ComLineFailure(int16_t port);
+// A TCP line acknowledges what came at once (see AcknowledgeAtOnce in
+// serial_line.h); false when it refused or the port is not open.
+bool ComAcknowledgeAtOnce(int16_t port);
 // What the open port's line could not be set to, named as above; "" when
 // its set-up went through.
 std::string ComLineWarning(int16_t port);

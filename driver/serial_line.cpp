@@ -171,6 +171,7 @@ bool OpenLine(std::string_view spec, LineState& line) {
     line.hasModemLines = line.saved[0].isTerminal && ioctl(line.readFd, TIOCMGET, &line.savedModemLines) == 0;
     struct stat written {};
     line.gathersWrites = fstat(line.writeFd, &written) == 0 && S_ISSOCK(written.st_mode);
+    line.readsTcp = IsTcpSocket(line.readFd);
     line.noDelayFailure = SendAtOnce(line.saved[0]);
     if (separate && line.noDelayFailure == 0) line.noDelayFailure = SendAtOnce(line.saved[1]);
     line.restorePending.store(true);
@@ -208,6 +209,12 @@ bool SetLineRaw(const LineState& line, int16_t rateCode, int16_t parity, int16_t
         if (tcsetattr(saved.fd, TCSANOW, &raw) != 0) return false;
     }
     return true;
+}
+
+bool AcknowledgeAtOnce(const LineState& line) {
+    if (!line.readsTcp) return true;
+    const int on = 1;
+    return setsockopt(line.readFd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on) == 0;
 }
 
 void RestoreLine(LineState& line) {

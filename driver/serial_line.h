@@ -24,6 +24,7 @@ struct LineState {
     bool ownsDescriptor = false;  // opened here, so closed here
     bool hasModemLines = false;
     bool gathersWrites = false;  // a socket: output goes out in large writes
+    bool readsTcp = false;       // the line reads from a TCP socket
     int savedModemLines = 0;
     int noDelayFailure = 0;  // errno of a TCP socket that refused TCP_NODELAY
     SavedDescriptor saved[2];
@@ -47,6 +48,12 @@ bool OpenLine(std::string_view spec, LineState& line);
 termios RawSettings(const termios& found, int16_t rateCode, int16_t parity, int16_t stopBits, int16_t dataBits);
 // Raw mode at the rate and framing given (terminals only; others ignore it).
 bool SetLineRaw(const LineState& line, int16_t rateCode, int16_t parity, int16_t stopBits, int16_t dataBits);
+// Has a TCP line acknowledge what it received at once instead of after the
+// usual delay; false when the line refused (the acknowledgement then keeps
+// its time). Other lines have nothing to do. A caller's client that holds
+// its next bytes until its last are acknowledged (Nagle's algorithm) sends
+// them at once then.
+bool AcknowledgeAtOnce(const LineState& line);
 // Gives every setting back as found. Async-signal-safe.
 void RestoreLine(LineState& line);
 // RestoreLine, then closes what was opened here.

@@ -427,6 +427,26 @@ TEST(RawTelnetCaller, AUtf8TerminalBehindASlowLinkIsFound) {
     EXPECT_TRUE(board.Door().WaitForExit(Patience).exited);
 }
 
+// A client that leaves Nagle's algorithm on, as telnet does: its terminal's
+// answer to the probe, written right after the terminal type, waits in the
+// client until the door acknowledges the type. The door acknowledges at once
+// rather than after its usual delay, so that the answer comes in time.
+TEST(RawTelnetCaller, AProbeAnswerHeldBehindTheTerminalTypeIsWaitedFor) {
+    ListenedDoor board({"Caf\x82 Terminus"});
+    RawCaller caller(board.Port());
+    caller.SeenAt("\xff\xfd\x18"s);  // DO TERMINAL-TYPE
+    caller.Type("\xff\xfb\x18"s);
+    caller.SeenAt("\xff\xfa\x18\x01\xff\xf0"s);  // SEND your type
+    caller.Type("\xff\xfa\x18\x00xterm\xff\xf0"s);
+    caller.Type("\x1b[1;2R");
+    caller.Answer(Prompt, "1\r");
+    caller.Answer("Type BBS Name to Search for", "\r");
+    ASSERT_TRUE(caller.Screen().WaitForText(PausePrompt, Patience));
+    EXPECT_NE(caller.Screen().Received().find("Caf\xc3\xa9 Terminus"), std::string::npos);
+    caller.Close();
+    EXPECT_TRUE(board.Door().WaitForExit(Patience).exited);
+}
+
 // A page pause on TCP: the page and its prompt reach the caller while the
 // door waits, and Enter brings the rest.
 TEST(RawTelnetCaller, APagePauseShowsThePageAndEnterTheRest) {

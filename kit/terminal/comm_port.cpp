@@ -159,6 +159,10 @@ void DetectCallerCharset(std::string_view requests) {
     int row = 0, column = 0;
     for (;;) {
         PullCallerInput();
+        // A client that holds the probe's answer behind its telnet answers
+        // until they are acknowledged would otherwise wait out the door's
+        // delayed acknowledgement. A refusal leaves it at its usual time.
+        ComAcknowledgeAtOnce(CommPortNumber());
         const double now = SteadySeconds();
         if (wait.heardAt < 0 && CallerSpokeTelnet()) wait.heardAt = now;
         if (wait.settledAt < 0 && CallerTerminalTypeSettled()) wait.settledAt = now;
