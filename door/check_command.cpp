@@ -96,9 +96,14 @@ void ProbeAll(std::vector<Board>& boards, bool allowLocal) {
     for (std::thread& worker : workers) worker.join();
 }
 
-// The stored check after this attempt, made at now.
+// The stored check after this attempt, made at now. An address not dialled
+// was not attempted: only the reason is kept, for the exports to tell.
 AddressCheck NextCheck(const AddressCheck& before, const ProbeResult& result, int64_t now) {
     AddressCheck check = before;
+    if (result.failure == CheckFailure::NotContacted) {
+        check.failure = result.failure;
+        return check;
+    }
     check.lastAttempt = now;
     check.failure = result.answered ? "" : result.failure;
     if (result.answered) {

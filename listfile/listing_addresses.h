@@ -56,7 +56,9 @@ inline constexpr const char* NoSuchHost = "no such host";
 inline constexpr const char* Refused = "refused";
 inline constexpr const char* TimedOut = "timed out";
 inline constexpr const char* Closed = "closed";
-inline constexpr const char* NotContacted = "not contacted";  // a private address, checked without --private
+// In a local network, and the last check was without --private: it was not
+// dialled, which changes none of the times.
+inline constexpr const char* NotContacted = "not contacted";
 }  // namespace CheckFailure
 
 // One line of the file.

@@ -246,6 +246,7 @@ TEST_F(CheckCommandTest, LocalNetworkAddressesAreNotContactedWithoutPrivate) {
     EXPECT_TRUE(HasLine(run, "2 boards checked: 0 answered, 0 did not answer, 2 not contacted")) << ::testing::PrintToString(run.lines);
     EXPECT_EQ(board.Connections(), 0);
     EXPECT_EQ(Stored()[0].check.failure, CheckFailure::NotContacted);
+    EXPECT_EQ(Stored()[0].check.lastAttempt, 0);  // not an attempt: the listing tells nothing of it
 }
 
 TEST_F(CheckCommandTest, ANameThatDoesNotResolveIsNoSuchHost) {
