@@ -441,8 +441,7 @@ public:
         std::fclose(status);
         return kib;
     }
-    // What one more node costs: the pages the door alone holds (those of the
-    // C library and of the program file that nodes share are not counted).
+    // The pages the door alone holds: Private_Clean and Private_Dirty.
     long PrivateKiB() const {
         FILE* rollup = std::fopen(("/proc/" + std::to_string(pid_) + "/smaps_rollup").c_str(), "r");
         if (!rollup) return -1;
@@ -539,6 +538,32 @@ std::vector<double> PagePauses(DoorRun& door) {
     return times;
 }
 
+// What one more node costs: a second door, started while this one runs,
+// through one search; then the pages it alone holds. The program's pages
+// both nodes use and the C library's are shared, and so not counted.
+long OneMoreNodeKiB(const char* tarvell, Line (*make)()) {
+    Line line = make();
+    long kib = -1;
+    {
+        DoorRun node(tarvell, line);
+        node.Reserve(4 << 20);
+        if (node.WaitFor("Select =>") != std::string::npos) {
+            node.Type("1\r");
+            if (node.WaitFor("=>", node.Received()) != std::string::npos) {
+                const size_t from = node.Received();
+                node.Type("BOARD\r");
+                const size_t to = node.WaitFor("to continue.", from);
+                node.Type("\r");
+                if (to != std::string::npos && node.WaitFor("Select =>", to) != std::string::npos) kib = node.PrivateKiB();
+            }
+        }
+        node.Type("5\r");
+        node.Ended();
+    }
+    CloseLine(line);
+    return kib;
+}
+
 // The medians of the figures the pty's and TCP's are set beside.
 struct LineFigures {
     double searchMs = 0;
@@ -631,8 +656,8 @@ LineFigures RunTheDoor(const char* tarvell, bool tcp) {
     std::printf("%-28s door %10.2f wake-ups a second at the menu (target at most 1)\n",
                 (std::string(name) + " tarvell idle").c_str(), (door.WakeUps() - wakeUpsBefore) / idleSeconds);
     const long peak = door.PeakKiB();
-    std::printf("%-28s door %10ld KiB private memory after the searches (target at most 208)\n",
-                (std::string(name) + " tarvell").c_str(), door.PrivateKiB());
+    std::printf("%-28s door %10ld KiB private memory of one more node through a search (target at most 208)\n",
+                (std::string(name) + " tarvell").c_str(), OneMoreNodeKiB(tarvell, make));
     door.Type("5\r");
     std::printf("%-28s door %10.2f MiB peak memory through the session (target at most 2)%s\n", (std::string(name) + " tarvell").c_str(),
                 peak / 1024.0, door.Ended() ? "" : "; the door did not end with code 0");
