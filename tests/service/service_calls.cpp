@@ -86,6 +86,14 @@ long ContainerUid(const std::string& user) {
     return -1;
 }
 
+// Which of the callers shows the text (their screens are read all the
+// time); -1 when none does within the patience.
+int ShowingCaller(const std::unique_ptr<PtyProgram> (&callers)[2], std::string_view text) {
+    const auto shows = [&](int i) { return callers[i]->Screen().Text().find(text) != std::string::npos; };
+    if (!callers[0]->Screen().WaitUntil([&] { return shows(0) || shows(1); }, Patience)) return -1;
+    return shows(0) ? 0 : 1;
+}
+
 class ServiceCalls : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -108,7 +116,8 @@ TEST_F(ServiceCalls, TheGuidesSysopCommandLeavesTheListTheServices) {
 }
 
 // Two callers at once are two nodes, both watched by the sysop as the
-// service's user; both add an entry and list them.
+// service's user, who also takes a shell from one; both add an entry and
+// list them.
 TEST_F(ServiceCalls, TwoCallersAtOnceAreTwoWatchedNodes) {
     const size_t before = ListSize();
     std::unique_ptr<PtyProgram> callers[] = {TelnetCaller(), TelnetCaller()};
@@ -119,8 +128,20 @@ TEST_F(ServiceCalls, TwoCallersAtOnceAreTwoWatchedNodes) {
     const std::string listed = list->Screen().Text();
     for (const char* node : {"   1  Guest Caller", "   2  Guest Caller"})
         EXPECT_NE(listed.find(node), std::string::npos) << node << "\n" << listed;
-    const auto watcher = Start(InContainer({"sudo", "-u", "tarvell", "tarvell", "--watch", "2"}));
-    EXPECT_TRUE(watcher->WaitForText(MenuTitle, Patience)) << watcher->Screen().Text();
+    // The sysop's shell (F5) runs on the watcher's side, as the guide has it:
+    // the service's user logs in nowhere, so the shell is named.
+    const auto watcher =
+        Start(InContainer({"sudo", "-u", "tarvell", "SHELL=/bin/sh", "tarvell", "--watch", "2"}));
+    ASSERT_TRUE(watcher->WaitForText(MenuTitle, Patience)) << watcher->Screen().Text();
+    watcher->Press(Key::F5);
+    // Either caller may be node 2: they called at once.
+    const int watched = ShowingCaller(callers, "Sysop has exited to DOS, please wait...");
+    ASSERT_GE(watched, 0) << "no caller was told of the sysop's shell";
+    ASSERT_TRUE(watcher->WaitForText("The sysop's shell for node 2", Patience));
+    watcher->Type("echo in $(pwd) as $(id -un); exit\r");
+    EXPECT_TRUE(watcher->WaitForText("in /var/lib/tarvell as tarvell", Patience)) << watcher->Screen().Text();
+    ASSERT_TRUE(callers[watched]->WaitForText("Thank you for waiting!", Patience))
+        << callers[watched]->Screen().Text();
     watcher->Type("\x1d");  // Ctrl-] detaches
     EXPECT_EQ(watcher->WaitForExit(Patience).code, 0);
 
