@@ -10,36 +10,24 @@ set -euo pipefail
 source=$1
 build=$2
 demo=$3
-skip() {
-  echo "skipped: $*"
-  exit 77
-}
-[ "$(id -u)" -eq 0 ] || skip "making a root and running a container in it needs root"
-for tool in mmdebstrap systemd-nspawn git; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/install-deps.sh installs it"; exit 1; }
-done
+source "$(dirname "$0")/container_support.sh"
+need_root_and_tools mmdebstrap systemd-nspawn git
 work=$(mktemp -d "$build/fresh-machine.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 root=$work/root
 
-if ! timeout 600 mmdebstrap --variant=apt bookworm "$root" >"$work/mmdebstrap.log" 2>&1; then
-  tail -n 5 "$work/mmdebstrap.log"
-  skip "mmdebstrap could not make a Debian root"
-fi
+make_debian_root "$root" ""
 mkdir "$root/src"
 # The sources as the working tree has them, without build directories.
 (cd "$source" && git ls-files -z --cached --others --exclude-standard | tar --null -T - -c) | tar -C "$root/src" -x
 
-# Without systemd on this machine there is no scope to make nor machine to register.
-nspawn_options=""
-[ -d /run/systemd/system ] || nspawn_options="--register=no --keep-unit"
-if ! systemd-nspawn -q -D "$root" $nspawn_options /bin/true >"$work/nspawn.log" 2>&1; then
+if ! systemd-nspawn -q -D "$root" "${nspawn_registration[@]}" /bin/true >"$work/nspawn.log" 2>&1; then
   tail -n 5 "$work/nspawn.log"
   skip "systemd-nspawn cannot run a container here"
 fi
-TARVELL_FRESH_ROOT=$root TARVELL_NSPAWN_OPTIONS=$nspawn_options timeout 1200 "$demo"
+TARVELL_FRESH_ROOT=$root TARVELL_NSPAWN_OPTIONS="${nspawn_registration[*]}" timeout 1200 "$demo"
 
-configured=$(systemd-nspawn -q -D "$root" $nspawn_options --chdir=/src cmake -S . -B build 2>&1)
+configured=$(systemd-nspawn -q -D "$root" "${nspawn_registration[@]}" --chdir=/src cmake -S . -B build 2>&1)
 if ! grep -q "Tests left out: no GoogleTest" <<<"$configured"; then
   echo "a configure without GoogleTest and libvterm does not say the tests are left out:"
   echo "$configured"

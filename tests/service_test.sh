@@ -11,14 +11,8 @@
 set -euo pipefail
 build=$1
 calls=$2
-skip() {
-  echo "skipped: $*"
-  exit 77
-}
-[ "$(id -u)" -eq 0 ] || skip "making and booting a container needs root"
-for tool in mmdebstrap systemd-nspawn nsenter telnet; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/install-deps.sh installs it"; exit 1; }
-done
+source "$(dirname "$0")/container_support.sh"
+need_root_and_tools mmdebstrap systemd-nspawn nsenter telnet
 
 work=$(mktemp -d "$build/service-test.XXXXXX")
 machine=tarvell-test-${work##*.}-$$
@@ -48,19 +42,12 @@ fail() {
 
 (cd "$build" && cpack -G DEB -B "$work/package" >/dev/null)
 deb=$(ls "$work"/package/tarvell_*.deb)
-if ! timeout 600 mmdebstrap --variant=apt --include=systemd,systemd-sysv,dbus,sudo bookworm "$root" \
-  >"$work/mmdebstrap.log" 2>&1; then
-  tail -n 5 "$work/mmdebstrap.log"
-  skip "mmdebstrap could not make a Debian root"
-fi
+make_debian_root "$root" systemd,systemd-sysv,dbus,sudo
 echo "$machine" >"$root/etc/hostname"
 printf '127.0.0.1 localhost %s\n' "$machine" >"$root/etc/hosts"
 cp "$deb" "$root/var/tmp/tarvell.deb"  # the container has a /tmp of its own
 
-# Without systemd on this machine there is no scope to make nor machine to register.
-registration=()
-[ -d /run/systemd/system ] || registration=(--register=no --keep-unit)
-systemd-nspawn --quiet -D "$root" -M "$machine" --private-network "${registration[@]}" --console=read-only -b \
+systemd-nspawn --quiet -D "$root" -M "$machine" --private-network "${nspawn_registration[@]}" --console=read-only -b \
   >"$work/boot.log" 2>&1 &
 nspawn=$!
 for _ in $(seq 1 60); do
