@@ -1,14 +1,20 @@
 #include "door/data_file.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 #include "door/door_state.h"
+#include "driver/local_terminal.h"
+#include "kit/session/call_log.h"
 #include "kit/session/close_door.h"
+#include "kit/session/startup_line.h"
 #include "kit/terminal/line_input.h"
 #include "kit/terminal/output.h"
 #include "listfile/listing_file.h"
+#include "listfile/share_check.h"
 
 namespace {
 
@@ -32,8 +38,48 @@ void EndCallOnFailure(const ListingOutcome& outcome) {
 
 }  // namespace
 
+namespace {
+
+// The directory the list is in: where its symbolic link leads, if it is one.
+std::string ListDirectory() {
+    char* resolved = realpath(ListingFileName, nullptr);
+    if (resolved == nullptr) return ".";
+    std::string directory(resolved);
+    std::free(resolved);
+    return directory.substr(0, std::max<std::size_t>(directory.rfind('/'), 1));
+}
+
+// Now, and again on the sysop's screen once the door has given it back: the
+// menu is drawn over the start-up lines at once.
+void TellSysop(const std::string& line, int color) {
+    ShowStartupLine(line, color);
+    LocalTerminalShowAfterExit(line);
+}
+
+// Once a run, before the list is first opened: on a directory whose file
+// system could lose entries between hosts, the list is only read, and the
+// sysop is told what to set.
+ListingAccess AccessTheShareAllows() {
+    const std::string directory = ListDirectory();
+    const ShareCheck check = CheckShare(directory);
+    if (check.Ok()) return ListingAccess::ReadWrite;
+    LogEvent("the list is read only: its directory " + directory + " (" + check.fileSystem +
+             ") is not fit for a list shared by several hosts",
+             LogPriority::Warning);
+    TellSysop("The BBS list is read only: " + directory + " is not fit for a list shared by several hosts:", 12);
+    for (const std::string& problem : check.problems) {
+        LogEvent("share check: " + problem, LogPriority::Warning);
+        TellSysop("  " + problem, 14);
+    }
+    TellSysop("See docs/several-hosts.md, and check with tarvell --check-share.", 14);
+    return ListingAccess::ReadOnly;
+}
+
+}  // namespace
+
 void OpenDataFile() {
-    const ListingOutcome outcome = dataFile.Open(ListingFileName);
+    static const ListingAccess access = AccessTheShareAllows();
+    const ListingOutcome outcome = dataFile.Open(ListingFileName, access);
     if (!outcome.Ok()) EndCall(outcome);
 }
 

@@ -8,6 +8,7 @@
 #include "door/import_command.h"
 #include "door/main_menu.h"
 #include "door/program_options.h"
+#include "door/share_command.h"
 #include "kit/session/door_startup.h"
 #include "kit/session/session_state.h"
 #include "kit/supervision/watch_console.h"
@@ -19,6 +20,7 @@ void DoorMain(int argc, char** argv) {
     if (request == ProgramRequest::Watch) std::exit(RunWatchCommand(argc - 2, argv + 2));
     if (request == ProgramRequest::Import) std::exit(RunImportCommand(argc, argv));
     if (request == ProgramRequest::Check) std::exit(RunCheckCommand(argc - 2, argv + 2));
+    if (request == ProgramRequest::CheckShare) std::exit(RunCheckShareCommand(argc - 2, argv + 2));
     if (request != ProgramRequest::RunDoor) AnswerProgramRequest(request);
     DoorStartup(argc, argv);
     Session.ProgramName = "Tarvell.Exe";

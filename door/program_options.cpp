@@ -12,6 +12,7 @@ ProgramRequest ReadProgramRequest(int argc, char** argv) {
     if (first == "--watch") return ProgramRequest::Watch;
     if (first == "--import") return ProgramRequest::Import;
     if (first == "--check") return ProgramRequest::Check;
+    if (first == "--check-share") return ProgramRequest::CheckShare;
     return ProgramRequest::RunDoor;
 }
 
@@ -24,6 +25,7 @@ std::string UsageText() {
            "       tarvell --check [DIR] [--private] [LOG=path|-|OFF]\n"
            "                                    check that the boards of the list in DIR\n"
            "                                    still answer at their internet addresses\n"
+           "       tarvell --check-share [DIR]  may nodes on several hosts share a list in DIR?\n"
            "       tarvell --help | --version\n"
            "\n"
            "CONFIG has four lines: the drop file (or the directory holding it), the board's\n"

@@ -5,7 +5,7 @@
 // door with a configuration file first; a person may ask for the usage text
 // or the version instead. Any other word opening with "-" is the door's to
 // take or to name as ignored (StartupOptions), never a configuration file.
-enum class ProgramRequest { RunDoor, Help, Version, Watch, Import, Check };
+enum class ProgramRequest { RunDoor, Help, Version, Watch, Import, Check, CheckShare };
 
 ProgramRequest ReadProgramRequest(int argc, char** argv);
 
@@ -16,7 +16,7 @@ inline constexpr const char* TarvellVersion = "1.03";
 std::string UsageText();
 
 // Answers a request other than RunDoor, Watch (the sysop's console:
-// RunWatchCommand), Import (RunImportCommand) and Check (RunCheckCommand)
-// on standard output and ends the program: 0, or 1 when the answer could not
-// be written.
+// RunWatchCommand), Import (RunImportCommand), Check (RunCheckCommand) and
+// CheckShare (RunCheckShareCommand) on standard output and ends the program:
+// 0, or 1 when the answer could not be written.
 [[noreturn]] void AnswerProgramRequest(ProgramRequest request);
