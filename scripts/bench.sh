@@ -17,5 +17,7 @@ echo "== caller's line, pty and loopback TCP (search result, page pauses and ech
 build/bench/serial_line_bench build/door/tarvell
 echo "== nodes (processes adding, changing and deleting on one list; changes refused, the list at the end)"
 build/bench/node_mix_bench 10 8
+echo "== several hosts (nodes on two GlusterFS mounts against a local directory; lock hand-off)"
+bash scripts/bench-share.sh 20
 echo "== watching a node (a door without a terminal, watched through its socket; against cat)"
 build/bench/watch_bench build/door/tarvell

@@ -5,7 +5,8 @@
 set -euo pipefail
 build_packages=(cmake g++ make)
 test_packages=(binutils pkg-config libgtest-dev libgmock-dev libvterm-dev faketime telnet busybox socat util-linux
-               dpkg-dev file locales python3 chromium fonts-dejavu-core lintian systemd systemd-container mmdebstrap)
+               dpkg-dev file locales python3 chromium fonts-dejavu-core lintian systemd systemd-container mmdebstrap
+               glusterfs-server)
 case ${1:-all} in
   build) packages=("${build_packages[@]}") ;;
   all)

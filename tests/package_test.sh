@@ -24,6 +24,7 @@ expected=(
   usr/share/doc/tarvell/wwiv.md
   usr/share/doc/tarvell/systemd.md
   usr/share/doc/tarvell/serial-modem.md
+  usr/share/doc/tarvell/several-hosts.md
   usr/share/doc/tarvell/examples/door.cfg
   usr/share/doc/tarvell/examples/systemd/door.cfg
   usr/share/doc/tarvell/examples/systemd/DOOR32.SYS
