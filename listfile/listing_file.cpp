@@ -113,13 +113,25 @@ ListingOutcome ListingFile::FollowReplacement() {
     if (fd_ < 0) return {ListingStatus::Failed, "The list file " + path_ + " is not open"};
     for (int attempt = 0;; ++attempt) {
         struct stat st {};
-        if (stat(path_.c_str(), &st) == 0) {
-            if (st.st_dev == device_ && st.st_ino == inode_) return {};
-            return Reopen();
-        }
-        if (!Stale(errno) || attempt + 1 == StaleAttempts) return ListingFailure("Cannot open", path_);
+        ListingOutcome outcome;
+        if (stat(path_.c_str(), &st) != 0)
+            outcome = ListingFailure("Cannot open", path_);
+        else if (st.st_dev == device_ && st.st_ino == inode_)
+            return {};
+        else
+            outcome = Reopen();
+        if (outcome.Ok() || !Stale(outcome.errorNumber) || attempt + 1 == StaleAttempts) return outcome;
         PauseBeforeRetry(attempt);
     }
+}
+
+// After ESTALE: a pause for the other host's rename to arrive, then the path
+// opened again. Failed only for a failure other than a stale one, which the
+// caller's next attempt would meet anyway.
+ListingOutcome ListingFile::RecoverFromStale(int attempt) {
+    PauseBeforeRetry(attempt);
+    const ListingOutcome reopened = Reopen();
+    return reopened.Ok() || Stale(reopened.errorNumber) ? ListingOutcome{} : reopened;
 }
 
 // A read outside the lock; a descriptor left stale by another host's
@@ -130,8 +142,8 @@ ListingOutcome ListingFile::ReadAt(int32_t first, std::size_t bytes, void* into,
         if (!outcome.Ok()) return outcome;
         if (ReadFully(fd_, into, bytes, RecordOffset(first), got)) return {};
         outcome = ListingFailure("Cannot read", path_);
-        if (errno != ESTALE || attempt + 1 == StaleAttempts) return outcome;
-        outcome = Reopen();
+        if (outcome.errorNumber != ESTALE || attempt + 1 == StaleAttempts) return outcome;
+        outcome = RecoverFromStale(attempt);
         if (!outcome.Ok()) return outcome;
     }
 }
@@ -147,8 +159,8 @@ ListingOutcome ListingFile::UnderLock(const LockedStep& step) {
         const ListingOutcome unlocked = Unlock();
         if (outcome.Ok()) return unlocked;
         if (outcome.errorNumber != ESTALE || attempt + 1 == StaleAttempts) return outcome;
-        PauseBeforeRetry(attempt);
-        if (!Reopen().Ok()) return outcome;
+        outcome = RecoverFromStale(attempt);
+        if (!outcome.Ok()) return outcome;
     }
 }
 
@@ -188,8 +200,12 @@ ListingOutcome ListingFile::LockExclusive() {
             (void)fcntl(fd_, F_SETLK, &lock);  // can fail only for a bad descriptor
         }
         if (!Stale(outcome.errorNumber) || attempt + 1 == StaleAttempts) return outcome;
-        PauseBeforeRetry(attempt);
-        if (outcome.errorNumber == ESTALE && !Reopen().Ok()) return outcome;
+        if (outcome.errorNumber == ENOENT) {
+            PauseBeforeRetry(attempt);  // the new name is on its way
+            continue;
+        }
+        outcome = RecoverFromStale(attempt);
+        if (!outcome.Ok()) return outcome;
     }
 }
 
@@ -220,7 +236,7 @@ ListingOutcome ListingFile::Count(int32_t& count) {
         if (!outcome.Ok()) return outcome;
         outcome = CountRecords(fd_, path_, count);
         if (outcome.errorNumber != ESTALE || attempt + 1 == StaleAttempts) return outcome;
-        outcome = Reopen();
+        outcome = RecoverFromStale(attempt);
         if (!outcome.Ok()) return outcome;
     }
 }

@@ -159,6 +159,7 @@ private:
     void Adopt(int fd, bool writable, dev_t device, ino_t inode);
     ListingOutcome Reopen();
     ListingOutcome FollowReplacement();
+    ListingOutcome RecoverFromStale(int attempt);
     ListingOutcome ReadAt(int32_t first, std::size_t bytes, void* into, std::size_t& got);
     ListingOutcome UnderLock(const LockedStep& step);
     ListingOutcome LockExclusive();

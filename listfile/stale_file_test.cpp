@@ -157,12 +157,33 @@ TEST(StaleFileHandleTest, EveryOperationReopensTheListAndGoesOn) {
     }
 }
 
-TEST_F(StaleFileTest, AMomentarilyMissingNameIsWaitedFor) {
-    stale_file_shim::FailLookups(path, 3, ENOENT);
-    int32_t number = 0;
-    const ListingOutcome outcome = file.Append(MakeListing("Late"), number);
-    ASSERT_TRUE(outcome.Ok()) << outcome.error;
-    EXPECT_EQ(NamesIn(path), (std::vector<std::string>{"Old 1", "Old 2", "Old 3", "Late"}));
+// The name fails for a few lookups before the other host's rename shows.
+TEST_F(StaleFileTest, ANameThatFailsForAMomentIsWaitedFor) {
+    const struct {
+        const char* what;
+        bool handleStale;
+        int error;
+    } cases[] = {
+        {"missing name", false, ENOENT},
+        {"stale handle and name", true, ESTALE},
+    };
+    std::vector<std::string> expected{"Old 1", "Old 2", "Old 3"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.handleStale) {
+            const struct stat old = Identity(path);
+            WriteBytes(dir.File("elsewhere"), FileBytes(path));
+            ASSERT_EQ(std::rename(dir.File("elsewhere").c_str(), path.c_str()), 0);
+            stale_file_shim::GoStale(old);
+        }
+        stale_file_shim::FailLookups(path, 3, c.error);
+        int32_t number = 0;
+        const ListingOutcome outcome = file.Append(MakeListing(c.what), number);
+        stale_file_shim::Reset();
+        ASSERT_TRUE(outcome.Ok()) << outcome.error;
+        expected.push_back(c.what);
+        EXPECT_EQ(NamesIn(path), expected);
+    }
 }
 
 // A list that stays unreachable ends the operation with a message, after
