@@ -27,7 +27,7 @@ gluster_mount bbs "$gluster_dir/host1" "$options" && gluster_mount bbs "$gluster
 
 # Eight nodes, odd ones in the first directory, even ones in the second; operations per second.
 run_nodes() {
-  local first=$1 second=$2 logs=$3 race_at node dir
+  local first=$1 second=$2 logs=$3 race_at node dir pids=()
   mkdir -p "$logs"
   for node in 1 2 3 4 5; do printf '%-25s%-12s%-4s%-5s%-28s%-30s' "Race-$node" v0 "" "" "" setup; done >"$first/tarvell.dat"
   race_at=$(($(date +%s) + seconds + 15))
@@ -35,8 +35,9 @@ run_nodes() {
     dir=$first
     [ $((node % 2)) -eq 0 ] && dir=$second
     "$load" node "$dir/tarvell.dat" "$node" "$seconds" "$race_at" "$logs/node$node.log" &
+    pids+=($!)
   done
-  wait
+  wait "${pids[@]}"
   local operations
   operations=$(cat "$logs"/node*.log | grep -vc '^race ')
   "$load" check "$first/tarvell.dat" "$logs"/node*.log | tail -1 >&2
