@@ -112,52 +112,52 @@ const std::vector<Operation>& Operations() {
     return operations;
 }
 
+// Runs op on a handle whose list another host replaced meanwhile, with the
+// client's cached name still showing the old file, whose descriptors fail
+// with ESTALE when staleHandles says so; what op returned.
+ListingOutcome AfterAReplacementElsewhere(const Operation& op, bool staleHandles, const ScratchDir& dir) {
+    const std::string path = dir.File(ListingFileName);
+    WriteBytes(path, Records({"Old 1", "Old 2", "Old 3"}));
+    ListingFile file;
+    ListingOutcome outcome = file.Open(path);
+    if (!outcome.Ok()) return outcome;
+    const struct stat old = Identity(path);
+    stale_file_shim::CacheName(path);
+    ReplaceElsewhere(dir, path);
+    if (staleHandles) stale_file_shim::GoStale(old);
+    outcome = op.run(file);
+    stale_file_shim::Reset();
+    return outcome;
+}
+
 }  // namespace
 
-// The name still shows the old file, whose descriptors keep working (a
-// client that cached the name): the old stat-based check took that for
-// current and wrote into the unlinked file.
-TEST(StaleFileCachedNameTest, EveryOperationWorksOnTheFileThePathNamesNow) {
+// The old file's descriptors keep working (a client that cached the name): the
+// old stat-based check took the cached name for current and wrote into the
+// unlinked file.
+TEST(StaleFileCachedNameTest, EveryChangeReachesTheFileThePathNamesNow) {
     for (const Operation& op : Operations()) {
         SCOPED_TRACE(op.what);
         ScratchDir dir;
-        const std::string path = dir.File(ListingFileName);
-        WriteBytes(path, Records({"Old 1", "Old 2", "Old 3"}));
-        ListingFile file;
-        ASSERT_TRUE(file.Open(path).Ok());
-        stale_file_shim::CacheName(path);
-        ReplaceElsewhere(dir, path);
-        const ListingOutcome outcome = op.run(file);
-        stale_file_shim::Reset();
+        const ListingOutcome outcome = AfterAReplacementElsewhere(op, false, dir);
         // Unlocked reads may serve the cached old file; every write must reach the new one.
         if (op.after != std::vector<std::string>{"Old 1", "Old 3"}) {
             ASSERT_TRUE(outcome.Ok()) << outcome.error;
         }
-        EXPECT_EQ(NamesIn(path), op.after);
+        EXPECT_EQ(NamesIn(dir.File(ListingFileName)), op.after);
     }
 }
 
-// The old file's descriptors fail with ESTALE and the name still shows it.
 TEST(StaleFileHandleTest, EveryOperationReopensTheListAndGoesOn) {
     for (const Operation& op : Operations()) {
         SCOPED_TRACE(op.what);
         ScratchDir dir;
-        const std::string path = dir.File(ListingFileName);
-        WriteBytes(path, Records({"Old 1", "Old 2", "Old 3"}));
-        ListingFile file;
-        ASSERT_TRUE(file.Open(path).Ok());
-        const struct stat old = Identity(path);
-        stale_file_shim::CacheName(path);
-        ReplaceElsewhere(dir, path);
-        stale_file_shim::GoStale(old);
-        const ListingOutcome outcome = op.run(file);
-        stale_file_shim::Reset();
+        const ListingOutcome outcome = AfterAReplacementElsewhere(op, true, dir);
         EXPECT_TRUE(outcome.Ok()) << outcome.error;
-        EXPECT_EQ(NamesIn(path), op.after);
+        EXPECT_EQ(NamesIn(dir.File(ListingFileName)), op.after);
     }
 }
 
-// The name fails for a few lookups before the other host's rename shows.
 TEST_F(StaleFileTest, ANameThatFailsForAMomentIsWaitedFor) {
     const struct {
         const char* what;
