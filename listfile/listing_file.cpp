@@ -26,7 +26,7 @@ void PauseBeforeRetry(int attempt) {
 }
 
 // The file is gone from under this descriptor or name for now: another host
-// renamed a new list over it.
+// renamed a new list over it (a network client may say either).
 bool Stale(int error) { return error == ESTALE || error == ENOENT; }
 
 struct Opened {
@@ -125,7 +125,7 @@ ListingOutcome ListingFile::FollowReplacement() {
     }
 }
 
-// After ESTALE: a pause for the other host's rename to arrive, then the path
+// After ESTALE or ENOENT: a pause for the other host's rename to arrive, then the path
 // opened again. Failed only for a failure other than a stale one, which the
 // caller's next attempt would meet anyway.
 ListingOutcome ListingFile::RecoverFromStale(int attempt) {
@@ -142,14 +142,14 @@ ListingOutcome ListingFile::ReadAt(int32_t first, std::size_t bytes, void* into,
         if (!outcome.Ok()) return outcome;
         if (ReadFully(fd_, into, bytes, RecordOffset(first), got)) return {};
         outcome = ListingFailure("Cannot read", path_);
-        if (outcome.errorNumber != ESTALE || attempt + 1 == StaleAttempts) return outcome;
+        if (!Stale(outcome.errorNumber) || attempt + 1 == StaleAttempts) return outcome;
         outcome = RecoverFromStale(attempt);
         if (!outcome.Ok()) return outcome;
     }
 }
 
 // Runs step on the current list under the lock. A step that lost the file
-// to another host's replacement (ESTALE) runs again on the new file: the
+// to another host's replacement (ESTALE, ENOENT) runs again on the new file: the
 // step decides afresh from what it reads, so nothing is done twice.
 ListingOutcome ListingFile::UnderLock(const LockedStep& step) {
     for (int attempt = 0;; ++attempt) {
@@ -158,7 +158,7 @@ ListingOutcome ListingFile::UnderLock(const LockedStep& step) {
         outcome = step(locked_);
         const ListingOutcome unlocked = Unlock();
         if (outcome.Ok()) return unlocked;
-        if (outcome.errorNumber != ESTALE || attempt + 1 == StaleAttempts) return outcome;
+        if (!Stale(outcome.errorNumber) || attempt + 1 == StaleAttempts) return outcome;
         outcome = RecoverFromStale(attempt);
         if (!outcome.Ok()) return outcome;
     }
@@ -200,10 +200,6 @@ ListingOutcome ListingFile::LockExclusive() {
             (void)fcntl(fd_, F_SETLK, &lock);  // can fail only for a bad descriptor
         }
         if (!Stale(outcome.errorNumber) || attempt + 1 == StaleAttempts) return outcome;
-        if (outcome.errorNumber == ENOENT) {
-            PauseBeforeRetry(attempt);  // the new name is on its way
-            continue;
-        }
         outcome = RecoverFromStale(attempt);
         if (!outcome.Ok()) return outcome;
     }
@@ -235,7 +231,7 @@ ListingOutcome ListingFile::Count(int32_t& count) {
         ListingOutcome outcome = FollowReplacement();
         if (!outcome.Ok()) return outcome;
         outcome = CountRecords(fd_, path_, count);
-        if (outcome.errorNumber != ESTALE || attempt + 1 == StaleAttempts) return outcome;
+        if (!Stale(outcome.errorNumber) || attempt + 1 == StaleAttempts) return outcome;
         outcome = RecoverFromStale(attempt);
         if (!outcome.Ok()) return outcome;
     }

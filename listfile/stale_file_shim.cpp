@@ -14,6 +14,7 @@ struct Faults {
     std::string cachedPath;
     struct stat cached {};
     std::set<std::pair<dev_t, ino_t>> stale;
+    int staleError = ESTALE;
     std::string failingPath;
     int failuresLeft = 0;
     int failure = 0;
@@ -48,7 +49,7 @@ bool LookupFails(const char* path) {
 }
 
 int FailStale() {
-    errno = ESTALE;
+    errno = Active().staleError;
     return -1;
 }
 
@@ -61,7 +62,10 @@ void CacheName(const std::string& path) {
     if (realStat(path.c_str(), &Active().cached) == 0) Active().cachedPath = path;
 }
 
-void GoStale(const struct stat& file) { Active().stale.insert({file.st_dev, file.st_ino}); }
+void GoStale(const struct stat& file, int error) {
+    Active().stale.insert({file.st_dev, file.st_ino});
+    Active().staleError = error;
+}
 
 void FailLookups(const std::string& path, int times, int error) {
     Active().failingPath = path;

@@ -4,7 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -114,8 +116,8 @@ const std::vector<Operation>& Operations() {
 
 // Runs op on a handle whose list another host replaced meanwhile, with the
 // client's cached name still showing the old file, whose descriptors fail
-// with ESTALE when staleHandles says so; what op returned.
-ListingOutcome AfterAReplacementElsewhere(const Operation& op, bool staleHandles, const ScratchDir& dir) {
+// with staleError unless it is 0; what op returned.
+ListingOutcome AfterAReplacementElsewhere(const Operation& op, int staleError, const ScratchDir& dir) {
     const std::string path = dir.File(ListingFileName);
     WriteBytes(path, Records({"Old 1", "Old 2", "Old 3"}));
     ListingFile file;
@@ -124,7 +126,7 @@ ListingOutcome AfterAReplacementElsewhere(const Operation& op, bool staleHandles
     const struct stat old = Identity(path);
     stale_file_shim::CacheName(path);
     ReplaceElsewhere(dir, path);
-    if (staleHandles) stale_file_shim::GoStale(old);
+    if (staleError != 0) stale_file_shim::GoStale(old, staleError);
     outcome = op.run(file);
     stale_file_shim::Reset();
     return outcome;
@@ -139,7 +141,7 @@ TEST(StaleFileCachedNameTest, EveryChangeReachesTheFileThePathNamesNow) {
     for (const Operation& op : Operations()) {
         SCOPED_TRACE(op.what);
         ScratchDir dir;
-        const ListingOutcome outcome = AfterAReplacementElsewhere(op, false, dir);
+        const ListingOutcome outcome = AfterAReplacementElsewhere(op, 0, dir);
         // Unlocked reads may serve the cached old file; every write must reach the new one.
         if (op.after != std::vector<std::string>{"Old 1", "Old 3"}) {
             ASSERT_TRUE(outcome.Ok()) << outcome.error;
@@ -149,12 +151,14 @@ TEST(StaleFileCachedNameTest, EveryChangeReachesTheFileThePathNamesNow) {
 }
 
 TEST(StaleFileHandleTest, EveryOperationReopensTheListAndGoesOn) {
-    for (const Operation& op : Operations()) {
-        SCOPED_TRACE(op.what);
-        ScratchDir dir;
-        const ListingOutcome outcome = AfterAReplacementElsewhere(op, true, dir);
-        EXPECT_TRUE(outcome.Ok()) << outcome.error;
-        EXPECT_EQ(NamesIn(dir.File(ListingFileName)), op.after);
+    for (const int error : {ESTALE, ENOENT}) {
+        for (const Operation& op : Operations()) {
+            SCOPED_TRACE(std::string(op.what) + " after " + std::strerror(error));
+            ScratchDir dir;
+            const ListingOutcome outcome = AfterAReplacementElsewhere(op, error, dir);
+            EXPECT_TRUE(outcome.Ok()) << outcome.error;
+            EXPECT_EQ(NamesIn(dir.File(ListingFileName)), op.after);
+        }
     }
 }
 
