@@ -78,4 +78,5 @@ done
 "$build/tests/share_load" check "$host1/tarvell.dat" "$gluster_dir"/node{1..8}.log -- "$host2/tarvell.dat" \
   "$gluster_dir/bricks/strict-1/tarvell.dat" "$gluster_dir/bricks/strict-2/tarvell.dat" ||
   fail "the list does not hold what the nodes did"
+gluster_cleanup
 exit $failed
