@@ -19,6 +19,7 @@ fi
 . tests/gluster_volume.sh
 local_dir=$(mktemp -d /tmp/tarvell-bench-XXXXXX)
 trap 'gluster_cleanup; rm -rf "$local_dir"' EXIT
+trap 'exit 1' INT TERM
 gluster_start || { echo "skipped: glusterd cannot run here"; exit 0; }
 gluster_volume bbs performance.write-behind off performance.stat-prefetch off performance.quick-read off \
   performance.open-behind off cluster.eager-lock off || exit 1

@@ -324,33 +324,40 @@ bool Lock(int fd, short type) {
 
 // Two processes, one per mount, pass the lock back and forth; each notes
 // when it let go, and the other when it got hold, on this host's one clock.
+// The one that got hold says so and keeps the lock to let go of in the
+// next round.
 int HandoffCommand(const std::string& first, const std::string& second, int rounds) {
     int pipes[2][2];
     if (pipe(pipes[0]) != 0 || pipe(pipes[1]) != 0) return 1;
     const auto now = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
+    // The first holder has the lock before the other exists: a child
+    // inherits no fcntl lock.
+    int fd = open(first.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 || !Lock(fd, F_WRLCK)) return 1;
     std::fflush(nullptr);
     const pid_t child = fork();
+    if (child < 0) return 1;
     const bool isChild = child == 0;
-    const int fd = open((isChild ? second : first).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0 || child < 0) return 1;
+    if (isChild && (close(fd) != 0 || (fd = open(second.c_str(), O_RDWR | O_CLOEXEC)) < 0)) _exit(1);
     const int tell = pipes[isChild ? 1 : 0][1], hear = pipes[isChild ? 0 : 1][0];
     std::vector<double> handoffs;
     for (int round = 0; round < rounds; ++round) {
         const bool mine = (round % 2 == 0) != isChild;
-        if (mine) {  // hold, let the other start waiting, let go
-            if (!Lock(fd, F_WRLCK)) return 1;
+        if (mine) {  // holding: let the other start waiting, then let go
             char ready = 0;
             if (read(hear, &ready, 1) != 1) return 1;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the other is in its wait by now
             const double released = now();
             if (!Lock(fd, F_UNLCK) || write(tell, &released, sizeof released) != sizeof released) return 1;
+            // Not to take the lock back before the other has it.
+            if (read(hear, &ready, 1) != 1) return 1;
         } else {
             const char ready = 'r';
             if (write(tell, &ready, 1) != 1) return 1;
             if (!Lock(fd, F_WRLCK)) return 1;
             const double got = now();
             double released = 0;
-            if (read(hear, &released, sizeof released) != sizeof released || !Lock(fd, F_UNLCK)) return 1;
+            if (write(tell, &ready, 1) != 1 || read(hear, &released, sizeof released) != sizeof released) return 1;
             handoffs.push_back(got - released);
         }
     }
