@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "driver/console.h"
-#include "driver/local_terminal.h"
-#include "driver/local_terminal_hooks.h"
+#include "driver/console/console.h"
+#include "driver/local_terminal/local_terminal.h"
+#include "driver/local_terminal/local_terminal_hooks.h"
 
 namespace {
 

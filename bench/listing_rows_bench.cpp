@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/console.h"
+#include "driver/console/console.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/colour_codes.h"
 #include "kit/terminal/line_input.h"

@@ -14,9 +14,9 @@
 #include <string>
 #include <thread>
 
-#include "driver/clock.h"
-#include "driver/console.h"
-#include "driver/local_terminal.h"
+#include "driver/console/console.h"
+#include "driver/local_terminal/local_terminal.h"
+#include "driver/system/clock.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/key_wait.h"
 

@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "bench/door_process.h"
-#include "driver/loopback_call.h"
+#include "driver/serial/loopback_call.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "door/address_scope.h"
-#include "driver/telnet.h"
+#include "driver/caller/telnet.h"
 #include "listfile/listing_addresses.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "door/door_state.h"
-#include "driver/local_terminal.h"
+#include "driver/local_terminal/local_terminal.h"
 #include "kit/session/call_log.h"
 #include "kit/session/close_door.h"
 #include "kit/session/startup_line.h"

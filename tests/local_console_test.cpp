@@ -12,7 +12,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "driver/console.h"
+#include "driver/console/console.h"
 #include "listfile/cp437.h"
 #include "tests/harness/terminal_harness.h"
 #include "tests/support/latin1_locale.h"

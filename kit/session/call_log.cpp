@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/clock.h"
-#include "driver/local_terminal.h"
-#include "driver/whole_rounding.h"
+#include "driver/local_terminal/local_terminal.h"
+#include "driver/system/clock.h"
+#include "driver/system/whole_rounding.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/session_state.h"
 #include "kit/session/startup_line.h"

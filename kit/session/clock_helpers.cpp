@@ -1,7 +1,7 @@
 #include "kit/session/clock_helpers.h"
 
-#include "driver/clock.h"
-#include "driver/whole_rounding.h"
+#include "driver/system/clock.h"
+#include "driver/system/whole_rounding.h"
 #include "kit/session/session_state.h"
 #include "kit/session/text_helpers.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "driver/clock.h"
+#include "driver/system/clock.h"
 
 // The call's clock: the minutes left and the time of day. The forms
 // that take a reading let one reading of the clock serve a whole text.

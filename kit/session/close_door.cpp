@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/program_end.h"
-#include "driver/serial_driver.h"
-#include "driver/system_services.h"
-#include "driver/watch_server.h"
+#include "driver/serial/serial_driver.h"
+#include "driver/system/program_end.h"
+#include "driver/system/system_services.h"
+#include "driver/watch/watch_server.h"
 #include "kit/session/call_log.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/drop_files.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "driver/program_end.h"
+#include "driver/system/program_end.h"
 #include "tests/support/door_session.h"
 
 using door_test::Today;

@@ -9,13 +9,13 @@
 #include <cstring>
 #include <string>
 
-#include "driver/caller_stream.h"
-#include "driver/console.h"
-#include "driver/local_terminal.h"
-#include "driver/node_socket.h"
-#include "driver/program_end.h"
-#include "driver/serial_driver.h"
-#include "driver/system_services.h"
+#include "driver/caller/caller_stream.h"
+#include "driver/console/console.h"
+#include "driver/local_terminal/local_terminal.h"
+#include "driver/serial/serial_driver.h"
+#include "driver/system/program_end.h"
+#include "driver/system/system_services.h"
+#include "driver/watch/node_socket.h"
 #include "kit/session/call_log.h"
 #include "kit/session/command_line.h"
 #include "kit/session/drop_common.h"

@@ -1,8 +1,8 @@
 #include "kit/session/drop_common.h"
 
-#include "driver/clock.h"
-#include "driver/serial_line.h"
-#include "driver/whole_rounding.h"
+#include "driver/serial/serial_line.h"
+#include "driver/system/clock.h"
+#include "driver/system/whole_rounding.h"
 #include "kit/session/call_log.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/fatal_exit.h"

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "driver/caller_stream.h"
-#include "driver/serial_driver.h"
+#include "driver/caller/caller_stream.h"
+#include "driver/serial/serial_driver.h"
 #include "kit/session/drop_common.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/drop_layouts.h"

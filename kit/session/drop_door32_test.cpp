@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "driver/caller_stream.h"
-#include "driver/serial_driver.h"
-#include "driver/serial_test_line.h"
+#include "driver/caller/caller_stream.h"
+#include "driver/serial/serial_driver.h"
+#include "driver/serial/serial_test_line.h"
 #include "kit/session/drop_common.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/drop_layouts.h"

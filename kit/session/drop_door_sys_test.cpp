@@ -6,8 +6,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "driver/serial_driver.h"
-#include "driver/serial_test_line.h"
+#include "driver/serial/serial_driver.h"
+#include "driver/serial/serial_test_line.h"
 #include "kit/session/drop_files.h"
 #include "kit/session/drop_layouts.h"
 #include "kit/session/drop_test_support.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <limits>
 
-#include "driver/whole_rounding.h"
+#include "driver/system/whole_rounding.h"
 
 const std::string& DropFileLines::Line(std::size_t n) const {
     static const std::string none;

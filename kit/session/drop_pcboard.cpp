@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/whole_rounding.h"
+#include "driver/system/whole_rounding.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/drop_common.h"
 #include "kit/session/drop_files.h"

@@ -10,10 +10,10 @@
 #include <sstream>
 #include <string>
 
-#include "driver/console.h"
-#include "driver/local_terminal.h"
-#include "driver/serial_driver.h"
-#include "driver/serial_ports.h"
+#include "driver/console/console.h"
+#include "driver/local_terminal/local_terminal.h"
+#include "driver/serial/serial_driver.h"
+#include "driver/serial/serial_ports.h"
 #include "kit/session/drop_file_lines.h"
 #include "kit/session/session_state.h"
 #include "tests/support/fake_clock.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/local_terminal.h"
+#include "driver/local_terminal/local_terminal.h"
 #include "kit/session/call_log.h"
 #include "kit/session/startup_line.h"
 

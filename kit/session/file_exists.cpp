@@ -1,6 +1,6 @@
 #include "kit/session/file_exists.h"
 
-#include "driver/system_services.h"
+#include "driver/system/system_services.h"
 
 int FileExists(const std::string& name) {
     std::string workBuffer(45, ' ');

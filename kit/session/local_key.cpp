@@ -1,6 +1,6 @@
 #include "kit/session/local_key.h"
 
-#include "driver/local_terminal.h"
+#include "driver/local_terminal/local_terminal.h"
 
 std::string LocalKey(int& taken) {
     std::string key = LocalTerminalReadKey();

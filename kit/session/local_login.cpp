@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "driver/console.h"
-#include "driver/local_terminal.h"
+#include "driver/console/console.h"
+#include "driver/local_terminal/local_terminal.h"
 #include "kit/session/drop_common.h"
 #include "kit/session/fatal_exit.h"
 #include "kit/session/session_state.h"

@@ -1,6 +1,6 @@
 #include "kit/session/session_state.h"
 
-#include "driver/whole_rounding.h"
+#include "driver/system/whole_rounding.h"
 
 SessionState Session;
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "driver/console.h"
-#include "driver/local_terminal.h"
+#include "driver/console/console.h"
+#include "driver/local_terminal/local_terminal.h"
 #include "kit/session/session_state.h"
 #include "listfile/upper_case.h"
 

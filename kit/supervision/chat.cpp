@@ -1,6 +1,6 @@
 #include "kit/supervision/chat.h"
 
-#include "driver/watch_server.h"
+#include "driver/watch/watch_server.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/session_state.h"
 #include "kit/supervision/time_limit.h"

@@ -1,8 +1,8 @@
 #include "kit/supervision/node_watch.h"
 
-#include "driver/local_terminal.h"
-#include "driver/watch_server.h"
-#include "driver/whole_rounding.h"
+#include "driver/local_terminal/local_terminal.h"
+#include "driver/system/whole_rounding.h"
+#include "driver/watch/watch_server.h"
 #include "kit/session/call_log.h"
 #include "kit/session/session_state.h"
 

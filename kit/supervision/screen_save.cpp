@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "driver/console.h"
+#include "driver/console/console.h"
 #include "listfile/whole_file_io.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "driver/console.h"
+#include "driver/console/console.h"
 
 namespace {
 

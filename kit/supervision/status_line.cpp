@@ -8,8 +8,8 @@
 #include <tuple>
 #include <type_traits>
 
-#include "driver/clock.h"
-#include "driver/console.h"
+#include "driver/console/console.h"
+#include "driver/system/clock.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/number_form.h"
 #include "kit/session/session_state.h"

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "driver/console.h"
-#include "driver/local_terminal.h"
-#include "driver/program_end.h"
-#include "driver/serial_driver.h"
-#include "driver/watch_server.h"
+#include "driver/console/console.h"
+#include "driver/local_terminal/local_terminal.h"
+#include "driver/serial/serial_driver.h"
+#include "driver/system/program_end.h"
+#include "driver/watch/watch_server.h"
 #include "kit/session/close_door.h"
 #include "kit/session/session_state.h"
 #include "kit/supervision/screen_save.h"

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "driver/console.h"
-#include "driver/local_terminal.h"
+#include "driver/console/console.h"
+#include "driver/local_terminal/local_terminal.h"
 #include "kit/session/session_state.h"
 #include "kit/supervision/screen_save.h"
 #include "tests/support/fake_clock.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "driver/wakeup.h"
+#include "driver/system/wakeup.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "kit/supervision/time_limit.h"
 
-#include "driver/whole_rounding.h"
+#include "driver/system/whole_rounding.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/close_door.h"
 #include "kit/session/session_state.h"

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <string>
 
-#include "driver/program_end.h"
-#include "driver/steady_time.h"
-#include "driver/terminal_charset.h"
-#include "driver/whole_rounding.h"
+#include "driver/local_terminal/terminal_charset.h"
+#include "driver/system/program_end.h"
+#include "driver/system/steady_time.h"
+#include "driver/system/whole_rounding.h"
 #include "kit/supervision/sysop_shell.h"
 #include "kit/supervision/watch_connection.h"
 #include "kit/supervision/watch_console.h"

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "driver/steady_time.h"
-#include "driver/whole_rounding.h"
+#include "driver/system/steady_time.h"
+#include "driver/system/whole_rounding.h"
 #include "listfile/whole_file_io.h"
 
 WatchConnection::~WatchConnection() {

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/watch_protocol.h"
+#include "driver/watch/watch_protocol.h"
 
 // The watching terminal's end of a node's socket: whole frames out, frames
 // in as they come. The node's messages are checked as strictly as the node

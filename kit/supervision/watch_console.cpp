@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "driver/watch_directory.h"
+#include "driver/watch/watch_directory.h"
 #include "kit/supervision/watch_connection.h"
 #include "listfile/cp437.h"
 

@@ -4,11 +4,11 @@
 #include <chrono>
 #include <cstdint>
 
-#include "driver/caller_stream.h"
-#include "driver/local_terminal.h"
-#include "driver/program_end.h"
-#include "driver/serial_driver.h"
-#include "driver/serial_service.h"
+#include "driver/caller/caller_stream.h"
+#include "driver/local_terminal/local_terminal.h"
+#include "driver/serial/serial_driver.h"
+#include "driver/serial/serial_service.h"
+#include "driver/system/program_end.h"
 #include "kit/session/close_door.h"
 #include "kit/session/fatal_exit.h"
 #include "kit/session/number_form.h"

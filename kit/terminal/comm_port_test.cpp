@@ -9,11 +9,11 @@
 #include <string>
 #include <thread>
 
-#include "driver/caller_stream.h"
-#include "driver/program_end.h"
-#include "driver/serial_driver.h"
-#include "driver/serial_ports.h"
-#include "driver/serial_test_line.h"
+#include "driver/caller/caller_stream.h"
+#include "driver/serial/serial_driver.h"
+#include "driver/serial/serial_ports.h"
+#include "driver/serial/serial_test_line.h"
+#include "driver/system/program_end.h"
 #include "kit/session/close_door.h"
 #include "kit/session/session_state.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "driver/console.h"
+#include "driver/console/console.h"
 #include "kit/session/file_exists.h"
 #include "kit/session/local_key.h"
 #include "kit/session/session_state.h"

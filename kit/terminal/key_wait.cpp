@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "driver/clock.h"
-#include "driver/local_terminal.h"
-#include "driver/wakeup.h"
-#include "driver/whole_rounding.h"
+#include "driver/local_terminal/local_terminal.h"
+#include "driver/system/clock.h"
+#include "driver/system/wakeup.h"
+#include "driver/system/whole_rounding.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/close_door.h"
 #include "kit/session/local_key.h"

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "driver/program_end.h"
-#include "driver/wakeup.h"
+#include "driver/system/program_end.h"
+#include "driver/system/wakeup.h"
 #include "tests/support/door_session.h"
 
 using door_test::Today;

@@ -1,7 +1,7 @@
 #include "kit/terminal/macros.h"
 
-#include "driver/clock.h"
-#include "driver/whole_rounding.h"
+#include "driver/system/clock.h"
+#include "driver/system/whole_rounding.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/number_form.h"
 #include "kit/session/session_state.h"

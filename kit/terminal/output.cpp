@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <string>
 
-#include "driver/clock.h"
-#include "driver/console.h"
-#include "driver/local_terminal.h"
-#include "driver/whole_rounding.h"
+#include "driver/console/console.h"
+#include "driver/local_terminal/local_terminal.h"
+#include "driver/system/clock.h"
+#include "driver/system/whole_rounding.h"
 #include "kit/session/clock_helpers.h"
 #include "kit/session/close_door.h"
 #include "kit/session/session_state.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <string>
 
-#include "driver/console.h"
+#include "driver/console/console.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/output.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "driver/system_services.h"
+#include "driver/system/system_services.h"
 #include "kit/session/file_exists.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/more_prompts.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <thread>
 
-#include "driver/console.h"
-#include "driver/local_terminal.h"
-#include "driver/serial_driver.h"
-#include "driver/serial_test_line.h"
+#include "driver/console/console.h"
+#include "driver/local_terminal/local_terminal.h"
+#include "driver/serial/serial_driver.h"
+#include "driver/serial/serial_test_line.h"
 #include "kit/session/door_startup.h"
 #include "kit/session/session_state.h"
 #include "tests/support/fake_clock.h"

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-#include "driver/clock.h"
+#include "driver/system/clock.h"
 
 int main() {
     std::string line;

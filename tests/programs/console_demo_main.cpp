@@ -12,8 +12,8 @@
 #include <random>
 #include <string>
 
-#include "driver/console.h"
-#include "driver/local_terminal.h"
+#include "driver/console/console.h"
+#include "driver/local_terminal/local_terminal.h"
 
 namespace {
 

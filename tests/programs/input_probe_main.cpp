@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/console.h"
-#include "driver/program_end.h"
+#include "driver/console/console.h"
+#include "driver/system/program_end.h"
 #include "kit/session/close_door.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/line_input.h"

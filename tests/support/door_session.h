@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "driver/console.h"
-#include "driver/serial_driver.h"
-#include "driver/wakeup.h"
+#include "driver/console/console.h"
+#include "driver/serial/serial_driver.h"
+#include "driver/system/wakeup.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/comm_port.h"
 #include "tests/support/fake_clock.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "driver/clock.h"
+#include "driver/system/clock.h"
 
 // Unit tests link this clock instead of the real one and set it themselves.
 void SetFakeClock(const ClockReading& reading);

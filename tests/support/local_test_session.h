@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "driver/clock.h"
-#include "driver/serial_driver.h"
+#include "driver/serial/serial_driver.h"
+#include "driver/system/clock.h"
 #include "kit/session/door_startup.h"
 #include "kit/session/session_state.h"
 #include "kit/terminal/comm_port.h"
