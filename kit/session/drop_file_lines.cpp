@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -46,15 +47,20 @@ std::string ReadOpenDropFile(int fd, std::string& bytes) {
     if (!S_ISREG(info.st_mode)) return "it is not a regular file";
     const std::string tooLarge = "it is larger than " + std::to_string(LargestDropFile / 1024) + " KiB";
     if (info.st_size > static_cast<off_t>(LargestDropFile)) return tooLarge;
-    // One byte more than the limit tells a file that has grown since.
-    bytes.resize(LargestDropFile + 1);
+    // Room for the file and one byte more, which tells a file that has grown
+    // since; the room grows with it up to one byte past the limit. Only what
+    // the file needs is taken: the session keeps the pages it touched.
+    bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
     std::size_t filled = 0;
-    while (filled < bytes.size()) {
+    for (;;) {
         const ssize_t got = read(fd, bytes.data() + filled, bytes.size() - filled);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return std::strerror(errno);
         if (got == 0) break;
         filled += static_cast<std::size_t>(got);
+        if (filled < bytes.size()) continue;
+        if (bytes.size() > LargestDropFile) break;
+        bytes.resize(std::min(2 * bytes.size(), LargestDropFile + 1));
     }
     bytes.resize(filled);
     return filled > LargestDropFile ? tooLarge : "";

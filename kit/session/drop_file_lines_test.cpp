@@ -78,3 +78,12 @@ TEST(DropFileLines, WholeNumberFieldsRoundAndStayInRange) {
 }
 
 }  // namespace
+
+// A regular file whose size the system does not tell beforehand (it reads
+// larger than it stats) is still read whole.
+TEST(DropFileLines, AFileLargerThanItsStatedSizeIsReadWhole) {
+    std::string bytes;
+    ASSERT_EQ(ReadDropFile("/proc/self/status", bytes), "");
+    EXPECT_EQ(bytes.substr(0, 5), "Name:");
+    EXPECT_NE(bytes.find("VmRSS:"), std::string::npos);
+}
