@@ -6,8 +6,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
@@ -51,23 +50,47 @@ std::string Unescaped(const std::string& field) {
     return text;
 }
 
+// The whole of a file, or nothing where it cannot be read. Files under
+// /proc and .meta tell no size, so it reads to the end.
+std::string FileText(const std::string& path) {
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char chunk[4096];
+    ssize_t got;
+    while ((got = read(fd, chunk, sizeof chunk)) > 0 || (got < 0 && errno == EINTR))
+        if (got > 0) text.append(chunk, static_cast<std::size_t>(got));
+    if (got < 0) text.clear();
+    (void)close(fd);  // read only: nothing to lose
+    return text;
+}
+
+// The blank-separated fields of a line.
+std::vector<std::string> Fields(std::string_view line) {
+    std::vector<std::string> fields;
+    for (std::size_t start = 0; (start = line.find_first_not_of(' ', start)) != std::string_view::npos;) {
+        const std::size_t end = std::min(line.find(' ', start), line.size());
+        fields.emplace_back(line.substr(start, end - start));
+        start = end;
+    }
+    return fields;
+}
+
 // The mount that holds files of device: "36 35 98:0 / /mnt rw,noatime master:1 - ext4 /dev/sda1 rw".
 bool FindMount(dev_t device, MountFacts& mount) {
-    std::ifstream table("/proc/self/mountinfo");
+    const std::string table = FileText("/proc/self/mountinfo");
     const std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
-    for (std::string line; std::getline(table, line);) {
-        std::istringstream fields(line);
-        std::string id, parent, numbers, root, point, mountOptions, field;
-        fields >> id >> parent >> numbers >> root >> point >> mountOptions;
-        if (numbers != wanted) continue;
-        while (fields >> field && field != "-") {
-        }
-        std::string superOptions;
-        fields >> mount.type >> mount.source >> superOptions;
-        mount.point = Unescaped(point);
-        mount.source = Unescaped(mount.source);
-        mount.options = mountOptions + "," + superOptions;
-        if (root == "/") return true;  // the file system's own root, not a bind mount inside it
+    for (std::size_t start = 0, end; start < table.size(); start = end + 1) {
+        end = std::min(table.find('\n', start), table.size());
+        const std::vector<std::string> fields = Fields(std::string_view(table).substr(start, end - start));
+        if (fields.size() < 6 || fields[2] != wanted) continue;
+        const auto dash = std::find(fields.begin() + 6, fields.end(), "-");
+        if (fields.end() - dash < 4) continue;
+        mount.type = dash[1];
+        mount.point = Unescaped(fields[4]);
+        mount.source = Unescaped(dash[2]);
+        mount.options = fields[5] + "," + dash[3];
+        if (fields[3] == "/") return true;  // the file system's own root, not a bind mount inside it
     }
     return !mount.type.empty();
 }
@@ -82,13 +105,6 @@ void CheckNfs(const MountFacts& mount, std::vector<std::string>& problems) {
                            " is mounted with nolock or local_lock): mount it with local_lock=none");
     if (HasOption(mount, "nocto"))
         problems.push_back("it is mounted with nocto: mount " + mount.point + " with cto (close-to-open)");
-}
-
-std::string FileText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // A GlusterFS client shows its command line and the translators of its
