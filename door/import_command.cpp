@@ -3,10 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <pwd.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -30,23 +28,14 @@ int Refuse(const std::string& message) {
 
 // The whole file, or why not: only a regular file of at most MostImportBytes.
 std::string ReadImportFile(const std::string& path, std::string& bytes) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
-    struct stat st {};
-    std::string problem;
-    if (fstat(fd, &st) != 0) problem = std::strerror(errno);
-    else if (!S_ISREG(st.st_mode)) problem = "it is not a regular file";
-    else if (st.st_size > MostImportBytes) problem = "it is larger than 16 MiB, more than any list of boards";
-    std::size_t got = 0;
-    if (problem.empty()) {
-        // One byte more than allowed shows a file that grew meanwhile.
-        bytes.resize(static_cast<std::size_t>(MostImportBytes) + 1);
-        if (!ReadFully(fd, bytes.data(), bytes.size(), 0, got)) problem = std::strerror(errno);
-        else if (got > static_cast<std::size_t>(MostImportBytes)) problem = "it is larger than 16 MiB, more than any list of boards";
+    switch (ReadRegularFile(path, static_cast<std::size_t>(MostImportBytes), bytes)) {
+    case WholeFileRead::Read: return "";
+    case WholeFileRead::CannotOpen:
+    case WholeFileRead::CannotRead: return std::strerror(errno);
+    case WholeFileRead::NotRegular: return "it is not a regular file";
+    case WholeFileRead::TooLarge: break;
     }
-    bytes.resize(problem.empty() ? got : 0);
-    (void)close(fd);  // read only: nothing to lose
-    return problem;
+    return "it is larger than 16 MiB, more than any list of boards";
 }
 
 // Who imports: the sysop named in the board's door.cfg, else the login.

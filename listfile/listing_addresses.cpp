@@ -1,17 +1,16 @@
 #include "listfile/listing_addresses.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <limits>
 #include <cstdlib>
 #include <string_view>
 #include <unordered_map>
 
 #include "listfile/board_address.h"
 #include "listfile/listing_io.h"
+#include "listfile/whole_file_io.h"
 
 namespace {
 
@@ -133,24 +132,16 @@ std::string AddressPathFor(const std::string& listPath) {
 
 ListingOutcome ReadAddressFile(const std::string& addressPath, std::vector<StoredAddress>& stored) {
     stored.clear();
-    const int fd = open(addressPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? ListingOutcome{} : ListingFailure("Cannot open", addressPath);
-    struct stat st {};
-    ListingOutcome outcome;
     std::string text;
-    if (fstat(fd, &st) == -1) {
-        outcome = ListingFailure("Cannot read", addressPath);
-    } else if (!S_ISREG(st.st_mode)) {
-        outcome = {ListingStatus::Failed, "Cannot read " + addressPath + ": not a regular file"};
-    } else {
-        text.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t got = 0;
-        if (!ReadFully(fd, text.data(), text.size(), 0, got)) outcome = ListingFailure("Cannot read", addressPath);
-        text.resize(got);
+    switch (ReadRegularFile(addressPath, std::numeric_limits<std::size_t>::max() - 1, text)) {
+    case WholeFileRead::Read: break;
+    case WholeFileRead::CannotOpen: return errno == ENOENT ? ListingOutcome{} : ListingFailure("Cannot open", addressPath);
+    case WholeFileRead::CannotRead: return ListingFailure("Cannot read", addressPath);
+    case WholeFileRead::NotRegular: return {ListingStatus::Failed, "Cannot read " + addressPath + ": not a regular file"};
+    case WholeFileRead::TooLarge: return {ListingStatus::Failed, "Cannot read " + addressPath + ": it is too large"};
     }
-    (void)close(fd);  // opened for reading only
-    if (outcome.Ok()) ReadText(text, stored);
-    return outcome;
+    ReadText(text, stored);
+    return {};
 }
 
 std::vector<int> MatchAddresses(const std::vector<ListingRecord>& records, const std::vector<StoredAddress>& stored) {

@@ -1,8 +1,5 @@
 #include "kit/session/drop_file_lines.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +9,7 @@
 #include <limits>
 
 #include "driver/system/whole_rounding.h"
+#include "listfile/whole_file_io.h"
 
 const std::string& DropFileLines::Line(std::size_t n) const {
     static const std::string none;
@@ -39,43 +37,15 @@ DropFileLines SplitDropFileLines(std::string_view bytes) {
     return file;
 }
 
-namespace {
-
-std::string ReadOpenDropFile(int fd, std::string& bytes) {
-    struct stat info {};
-    if (fstat(fd, &info) != 0) return std::strerror(errno);
-    if (!S_ISREG(info.st_mode)) return "it is not a regular file";
-    const std::string tooLarge = "it is larger than " + std::to_string(LargestDropFile / 1024) + " KiB";
-    if (info.st_size > static_cast<off_t>(LargestDropFile)) return tooLarge;
-    // Room for the file and one byte more, which tells a file that has grown
-    // since; the room grows with it up to one byte past the limit. Only what
-    // the file needs is taken: the session keeps the pages it touched.
-    bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
-    std::size_t filled = 0;
-    for (;;) {
-        const ssize_t got = read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::strerror(errno);
-        if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
-        if (filled < bytes.size()) continue;
-        if (bytes.size() > LargestDropFile) break;
-        bytes.resize(std::min(2 * bytes.size(), LargestDropFile + 1));
-    }
-    bytes.resize(filled);
-    return filled > LargestDropFile ? tooLarge : "";
-}
-
-}  // namespace
-
 std::string ReadDropFile(const std::string& path, std::string& bytes) {
-    bytes.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
-    std::string problem = ReadOpenDropFile(fd, bytes);
-    if (close(fd) != 0 && problem.empty()) problem = std::strerror(errno);
-    if (!problem.empty()) bytes.clear();
-    return problem;
+    switch (ReadRegularFile(path, LargestDropFile, bytes)) {
+    case WholeFileRead::Read: return "";
+    case WholeFileRead::CannotOpen:
+    case WholeFileRead::CannotRead: return std::strerror(errno);
+    case WholeFileRead::NotRegular: return "it is not a regular file";
+    case WholeFileRead::TooLarge: break;
+    }
+    return "it is larger than " + std::to_string(LargestDropFile / 1024) + " KiB";
 }
 
 namespace {
